@@ -1,0 +1,258 @@
+// bench: a stand-in for the host's panel system, for gauge modules of this
+// format.
+//
+//   bench dump MODULE [VARIABLE=VALUE ...] [click=X,Y ...]
+//
+// Loads MODULE as the host does, installs the gauge, sets the host variables
+// (by name or token: Latitude=111131, 148=9830), performs the clicks, runs
+// one update, and prints the gauge as the host sees it with every callback's
+// result. Exit status: 0 when all is well, 1 when the module broke the
+// calling convention or wrote outside its text buffer, 2 for a bad command
+// line or a file that is not a gauge module.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "bench/host.h"
+
+namespace {
+
+struct NamedVariable {
+  const char* name;
+  uint32_t token;
+};
+constexpr NamedVariable kVariables[] = {{"Auxiliary", Auxiliary}, {"Latitude", Latitude},
+                                        {"Longitude", Longitude}, {"Heading", Heading},
+                                        {"LubePressure", LubePressure}};
+
+const char* variable_name(uint32_t token) {
+  for (const auto& v : kVariables)
+    if (v.token == token) return v.name;
+  return token ? "?" : "none";
+}
+
+bool parse_token(const std::string& s, uint32_t& token) {
+  for (const auto& v : kVariables)
+    if (s == v.name) return token = v.token, true;
+  char* end = nullptr;
+  const long n = std::strtol(s.c_str(), &end, 10);
+  if (s.empty() || *end || n < 1 || n > 255) return false;
+  token = static_cast<uint32_t>(n);
+  return true;
+}
+
+bool parse_number(const std::string& s, double& out) {
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return !s.empty() && !*end;
+}
+
+std::string quoted(const char* s, size_t max) {
+  std::string out = "\"";
+  for (size_t i = 0; i < max && s[i]; ++i) out += s[i];
+  return out + "\"";
+}
+
+void print_words(const char* name, const uint32_t* words, int n) {
+  std::printf("    %-20s", name);
+  for (int i = 0; i < n; ++i) std::printf(" %u", words[i]);
+  std::printf("\n");
+}
+
+void print_variable(const char* name, const ModuleVariable& v) {
+  std::printf("    %-20s token %u (%s), value %.17g, reserved %u %u %u %u\n", name, v.token,
+              variable_name(v.token), v.value, v.reserved_1, v.reserved_2, v.reserved_3[0],
+              v.reserved_3[1]);
+}
+
+void print_element(Bench& b, ElementHeader* e) {
+  static const char* const types[] = {"StaticImage", "Needle", "String", "Slider"};
+  const ElementHeader& h = *e;
+  std::printf("  element %p: %s\n", static_cast<void*>(e), types[h.element_type & 3]);
+  std::printf("    %-20s %d\n", "resource_id", h.resource_id);
+  std::printf("    %-20s %d, %d\n", "position", h.position_x, h.position_y);
+  std::printf("    %-20s %d, %d\n", "origin", h.origin_x, h.origin_y);
+  std::printf("    %-20s %p%s\n", "gauge_header", static_cast<void*>(h.gauge_header),
+              h.gauge_header == b.header ? " (this gauge)" : " (NOT this gauge)");
+  std::printf("    %-20s %p\n", "following_elements", static_cast<void*>(h.following_elements));
+  std::printf("    %-20s %p\n", "failure_list", static_cast<void*>(h.failure_list));
+  std::printf("    %-20s 0x%X\n", "image_flags", h.image_flags);
+  print_words("reserved 1 2 3 4", h.reserved_1, 2);
+  std::printf("    %-20s %u %u %u\n", "", h.reserved_2, h.reserved_3, h.reserved_4);
+  if (h.element_type == StaticImage) {
+    auto& s = *reinterpret_cast<StaticImageElement*>(e);
+    std::printf("    %-20s %p\n", "host_image", s.host_image);
+    print_words("reserved_5", s.reserved_5, 4);
+  } else if (h.element_type == Needle) {
+    auto& n = *reinterpret_cast<NeedleElement*>(e);
+    print_variable("source", n.source);
+    std::printf("    %-20s %p\n", "callback", reinterpret_cast<void*>(n.callback));
+    print_words("reserved_5", n.reserved_5, 3);
+    std::printf("    %-20s %d, %d, %d\n", "settings 1 2 3", n.setting_1, n.setting_2, n.setting_3);
+    std::printf("    %-20s %d rows at %p\n", "point_table", n.point_count,
+                static_cast<void*>(n.point_table));
+    for (int i = 0; i < n.point_count && i < 64 && b.in_module(&n.point_table[i], 24); ++i) {
+      const NeedleMapPoint& p = n.point_table[i];
+      const double deg = std::fmod(std::atan2(p.y - h.position_y, p.x - h.position_x) * 180 /
+                                       3.14159265358979 + 360, 360);
+      std::printf("      row %2d: x %3d, y %3d, value %9.17g, reserved %u %u  (%.1f deg)\n", i + 1,
+                  p.x, p.y, p.value, p.reserved_1[0], p.reserved_1[1], deg);
+    }
+    print_words("reserved_6 (25)", n.reserved_6, 25);
+  } else if (h.element_type == String) {
+    auto& s = *reinterpret_cast<StringElement*>(e);
+    for (int i = 0; i < 3; ++i) print_variable(i == 0 ? "sources" : "", s.sources[i]);
+    print_words("reserved_5", s.reserved_5, 9);
+    std::printf("    %-20s %p\n", "callback", reinterpret_cast<void*>(s.callback));
+    std::printf("    %-20s %p\n", "text", static_cast<void*>(s.text));
+    std::printf("    %-20s %d x %d\n", "box", s.box_width, s.box_height);
+    std::printf("    %-20s 0x%08X, 0x%08X, 0x%08X\n", "colours text fill 3", s.text_color,
+                s.fill_color, s.third_color);
+    std::printf("    %-20s %s\n", "font_face", quoted(s.font_face, 32).c_str());
+    std::printf("    %-20s %d, %u, 0x%X\n", "weight charset flags", s.font_weight, s.font_charset,
+                s.draw_flags);
+    std::printf("    %-20s %d\n", "max_length", s.max_length);
+    print_words("reserved 6 7", &s.reserved_6, 1);
+    print_words("", s.reserved_7, 2);
+    print_words("reserved_8", s.reserved_8, 7);
+    print_words("reserved_9", s.reserved_9, 4);
+  } else if (h.element_type == Slider) {
+    auto& s = *reinterpret_cast<SliderElement*>(e);
+    for (const SliderAxis* a : {&s.axis_x, &s.axis_y}) {
+      print_variable(a == &s.axis_x ? "axis_x source" : "axis_y source", a->source);
+      std::printf("    %-20s %p, scale %g, reserved %u\n", "callback", reinterpret_cast<void*>(a->callback),
+                  a->scale, a->reserved_1);
+    }
+    print_words("reserved_5", s.reserved_5, 5);
+  }
+  if (h.failure_list && b.in_module(h.failure_list, 12)) {
+    std::printf("    failure list:\n");
+    for (FailureBinding* f = h.failure_list; b.in_module(f, 12); ++f) {
+      std::printf("      key %u, action %u, reserved %u\n", f->failure_key, f->action, f->reserved_1);
+      if (!f->failure_key) break;
+    }
+  }
+}
+
+void dump(Bench& b) {
+  static const char* const kinds[] = {"ListEnd", "Parent", "Child", "ParentEnd"};
+  const ModuleLinkage& l = *b.linkage;
+  std::printf("module %s (export name \"%s\")\n", b.path.c_str(), b.pe.export_name.c_str());
+  std::printf("Linkage %p: linkage_id 0x%X, module_init %p, module_deinit %p, reserved %u %u %u, "
+              "gauges %p %p\n",
+              static_cast<void*>(b.linkage), l.linkage_id, reinterpret_cast<void*>(l.module_init),
+              reinterpret_cast<void*>(l.module_deinit), l.reserved[0], l.reserved[1], l.reserved[2],
+              static_cast<void*>(l.gauges[0]), static_cast<void*>(l.gauges[1]));
+  std::printf("ImportTable %p: id 0x%X, services %p, end %u %p\n", static_cast<void*>(b.import_table),
+              b.import_table->services_id, static_cast<void*>(b.import_table->services),
+              b.import_table->end_id, b.import_table->end_pointer);
+  const GaugeHeader& h = *b.header;
+  std::printf("GaugeHeader %p: header_id %u, name %s, elements %p\n", static_cast<void*>(b.header),
+              h.header_id, quoted(h.name, 64).c_str(), static_cast<void*>(h.elements));
+  const void* const routines[] = {reinterpret_cast<void*>(h.gauge_query), reinterpret_cast<void*>(h.gauge_install),
+                                  reinterpret_cast<void*>(h.gauge_initialize), reinterpret_cast<void*>(h.gauge_update),
+                                  reinterpret_cast<void*>(h.gauge_generate), reinterpret_cast<void*>(h.gauge_draw),
+                                  reinterpret_cast<void*>(h.gauge_uninstall)};
+  for (int i = 0; i < 7; ++i) std::printf("  %-20s %p\n", Bench::routine_name(i), routines[i]);
+  std::printf("  host_param_0 %u, host_param_1 %u\n", h.host_param_0, h.host_param_1);
+  print_words("host_reserved", h.host_reserved, 10);
+  std::printf("elements, in tree order:\n");
+  for (ElementHeader* e : b.elements()) print_element(b, e);
+
+  std::printf("mouse list %p:\n", static_cast<void*>(b.mouse_list));
+  for (MouseArea* m = b.mouse_list; b.in_module(m, sizeof *m); ++m) {
+    std::printf("  %-9s box %d, %d, %d x %d, cursor %d, help_id 0x%X, events 0x%X, handler %p, "
+                "reserved %u %u\n",
+                kinds[m->kind & 3], m->x, m->y, m->width, m->height, m->cursor, m->help_id,
+                m->event_flags, reinterpret_cast<void*>(m->handler), m->reserved_1, m->reserved_2);
+    if (m->kind == ListEnd) break;
+  }
+
+  std::printf("resources:\n");
+  for (const PeResource& r : b.pe.resources) {
+    std::printf("  type %u, id %u, language %u, %u bytes", r.type, r.id, r.language, r.size);
+    const uint8_t* info = b.pe.at(r.rva, 40);
+    if (r.type == 2 && info) {  // a bitmap: its BITMAPINFOHEADER
+      int32_t w, hgt;
+      uint16_t bits;
+      uint32_t compression;
+      std::memcpy(&w, info + 4, 4), std::memcpy(&hgt, info + 8, 4);
+      std::memcpy(&bits, info + 14, 2), std::memcpy(&compression, info + 16, 4);
+      std::printf(": bitmap %d x %d, %u bits, %s, %s", w, hgt < 0 ? -hgt : hgt, bits,
+                  hgt > 0 ? "bottom-up" : "top-down", compression ? "compressed" : "uncompressed");
+    }
+    if (r.type == 16) std::printf(": version");
+    std::printf("\n");
+  }
+}
+
+void print_readings(Bench& b) {
+  std::printf("callbacks after one update:\n");
+  for (const Reading& r : b.readings) {
+    std::printf("  %s: ",
+                r.element->element_type == Needle   ? "needle"
+                : r.element->element_type == String ? "text"
+                : r.axis == 0                       ? "slider x"
+                                                    : "slider y");
+    std::printf("returned %.17g", r.call.st0_double());
+    if (r.element->element_type == String) std::printf(", wrote %s", quoted(r.text.c_str(), 64).c_str());
+    if (r.overflow) std::printf(" (OUTSIDE ITS BUFFER)");
+    if (r.element->element_type == Slider && r.axis == 0)
+      std::printf(", image_flags 0x%X", r.element->image_flags);
+    std::printf("\n");
+  }
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: bench dump MODULE [VARIABLE=VALUE ...] [click=X,Y ...]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3 || std::strcmp(argv[1], "dump") != 0) return usage();
+  Bench bench;
+  if (!bench.load(argv[2])) {
+    std::printf("error: %s\n", bench.error.c_str());
+    return 2;
+  }
+  bench.routine(1, 0);  // gauge_install
+  std::vector<std::pair<int, int>> clicks;
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const size_t eq = arg.find('=');
+    uint32_t token = 0;
+    double value = 0;
+    int x = 0, y = 0;
+    if (eq != std::string::npos && arg.substr(0, eq) == "click" &&
+        std::sscanf(arg.c_str() + eq + 1, "%d,%d", &x, &y) == 2) {
+      clicks.push_back({x, y});
+    } else if (eq == std::string::npos || !parse_token(arg.substr(0, eq), token) ||
+               !parse_number(arg.substr(eq + 1), value)) {
+      std::printf("error: argument %d, \"%s\": expected VARIABLE=NUMBER or click=X,Y\n", i - 2,
+                  arg.c_str());
+      return 2;
+    } else {
+      bench.set_variable(token, value);
+    }
+  }
+  for (auto [x, y] : clicks)
+    std::printf("click at %d, %d: %s\n", x, y, bench.click(x, y) ? "handler called" : "no area");
+  bench.routine(3);  // gauge_update: the host evaluates the callbacks
+  dump(bench);
+  print_readings(bench);
+  std::printf("service calls:\n");
+  for (const ServiceCall& c : bench.calls) {
+    std::printf("  0x%02X %-22s", c.offset, service_name(c.offset));
+    for (int i = 0; i < c.arg_count; ++i) std::printf(" 0x%08X", c.args[i]);
+    std::printf("\n");
+  }
+  int faults = static_cast<int>(bench.problems.size());
+  for (const std::string& p : bench.problems) std::printf("fault: %s\n", p.c_str());
+  for (const Reading& r : bench.readings) faults += r.overflow;
+  std::printf("%s\n", faults ? "FAULTS FOUND" : "no faults");
+  return faults ? 1 : 0;
+}

@@ -1,0 +1,16 @@
+// What every gauge module has: the exported ImportTable, the host's service
+// table reached through it, and the library entry routine (module.cpp).
+#pragma once
+
+#include "frame/records.h"
+
+// Exported by name as "ImportTable", ordinal 1; "Linkage" (ordinal 2) is
+// defined by each gauge next to its header.
+extern "C" struct ImportTable ImportTable;
+extern "C" ModuleLinkage Linkage;
+
+// The host may replace its table between two calls, so the slot is read
+// afresh for every service call and never kept.
+inline PanelServices* host_services() {
+  return *static_cast<PanelServices* volatile*>(&ImportTable.services);
+}

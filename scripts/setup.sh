@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, once. On a machine that has it
+# all it only checks, in well under a second.
+set -euo pipefail
+
+sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+need=()
+for pkg in cmake make g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 \
+           wine32-preloader:i386 libgcc-s1:i386 fonts-liberation qemu-user-static; do
+  have "$pkg" || need+=("$pkg")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  echo "setup: installing ${need[*]}"
+  dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+    "${need[@]}" >/dev/null
+fi
+
+# Wine for 32-bit Windows is itself a 32-bit Linux program. Where the kernel
+# runs no 32-bit code (some virtual machines), run it through QEMU's user
+# mode emulator instead, registered for 32-bit x86 executables.
+if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  misc=/proc/sys/fs/binfmt_misc
+  [ -e "$misc/register" ] || $sudo mount -t binfmt_misc binfmt_misc "$misc"
+  if [ ! -e "$misc/qemu-i386" ]; then
+    echo "setup: running 32-bit x86 programs through qemu-i386-static"
+    magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+    mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+    echo ":qemu-i386:M::$magic:$mask:/usr/bin/qemu-i386-static:F" | $sudo tee "$misc/register" >/dev/null
+  fi
+  /usr/lib/wine/wine --version >/dev/null
+fi
+
+# Our own Wine prefix, made once, so no run ever meets a first-run dialog.
+# "Courier New" is not in Wine: the metric-compatible Liberation Mono
+# stands in for it.
+source "$(dirname "$0")/wine-env.sh"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "setup: creating the Wine prefix $WINEPREFIX"
+  WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Courier New' /d 'Liberation Mono' /f >/dev/null 2>&1 || true
+  wineserver -w || true
+fi
