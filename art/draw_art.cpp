@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -58,10 +59,6 @@ double radius_of(double x, double y, double cx, double cy) { return std::hypot(x
 double degrees_of(double x, double y, double cx, double cy) {
   double a = std::atan2(y - cy, x - cx) * 180.0 / kPi;
   return a < 0 ? a + 360.0 : a;
-}
-double angle_between(double a, double b) {  // signed b - a in (-180, 180]
-  double d = std::fmod(b - a + 540.0, 360.0) - 180.0;
-  return d;
 }
 
 // A bar along a ray from the centre: between radii r0 and r1, width w.
@@ -188,10 +185,11 @@ Canvas oil_dial() {
 
   // The band: yellow from the 40 PSI mark to the last mark, green 56-64 PSI.
   auto band = [&](double from, double to) {
+    const double span = std::fmod(to - from + 360.0, 360.0);
     return [=](double x, double y) {
       const double r = radius_of(x, y, cx, cy);
-      const double a = angle_between(from, degrees_of(x, y, cx, cy));
-      return r >= 36 && r <= 39 && a >= 0 && a <= angle_between(from, to) + (to < from ? 360 : 0);
+      const double a = std::fmod(degrees_of(x, y, cx, cy) - from + 360.0, 360.0);
+      return r >= 36 && r <= 39 && a <= span;
     };
   };
   auto psi_degrees = [](double psi) { return std::fmod(216.0 + psi * 2.4, 360.0); };
@@ -203,7 +201,8 @@ Canvas oil_dial() {
     if (k == 8) continue;  // 40 PSI is drawn in red below
     c.fill(radial_bar(cx, cy, deg, 37, k % 2 ? 41 : 44.4, k % 2 ? 1.2 : 1.6), white);
   }
-  c.fill(radial_bar(cx, cy, 312, 36, 44.4, 4.6), red);
+  // The red 40 PSI bar leans 0.7 degrees toward the table's 310.6 degrees.
+  c.fill(radial_bar(cx, cy, 311.3, 36, 44.4, 4.6), red);
 
   for (int psi = 0; psi <= 100; psi += 20) {
     const double deg = psi_degrees(psi) * kPi / 180;
@@ -285,10 +284,13 @@ int main(int argc, char** argv) {
       {"homing/face.bmp", homing_face()},
       {"homing/dot.bmp", homing_dot()},
   };
-  for (const auto& [name, canvas] : pictures)
+  for (const auto& [name, canvas] : pictures) {
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(dir + "/" + name).parent_path(), ignored);
     if (!write_bmp(dir + "/" + name, canvas)) {
       std::fprintf(stderr, "draw_art: cannot write %s/%s\n", dir.c_str(), name);
       return 1;
     }
+  }
   return 0;
 }

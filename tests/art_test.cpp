@@ -1,0 +1,154 @@
+// The committed bitmaps hold what the gauges' records are made for: the
+// needle's turning point and tip, the dial's marks where the point table
+// points, the homing face's disc and tick mark, the dot's diamond.
+//
+//   art_test REPOSITORY
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/check.h"
+
+namespace {
+
+struct Bitmap {
+  int width = 0, height = 0, bits = 0;
+  bool bottom_up = false;
+  uint32_t palette[256] = {};
+  std::vector<uint8_t> index;  // top row first
+  uint32_t rgb(int x, int y) const { return palette[index[y * width + x]]; }  // 0xRRGGBB
+  bool black(int x, int y) const { return rgb(x, y) == 0; }
+};
+
+bool read_bmp(const std::string& path, Bitmap& bm) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::vector<uint8_t> d(1 << 20);
+  d.resize(std::fread(d.data(), 1, d.size(), f));
+  std::fclose(f);
+  if (d.size() < 54 + 1024 || d[0] != 'B' || d[1] != 'M') return false;
+  auto u32 = [&](size_t o) { return uint32_t(d[o] | d[o + 1] << 8 | d[o + 2] << 16 | d[o + 3] << 24); };
+  const uint32_t offset = u32(10);
+  bm.width = int32_t(u32(18));
+  const int32_t h = int32_t(u32(22));
+  bm.bottom_up = h > 0;
+  bm.height = h < 0 ? -h : h;
+  bm.bits = d[28];
+  for (int i = 0; i < 256; ++i) bm.palette[i] = u32(54 + 4 * i) & 0xFFFFFF;
+  const int stride = (bm.width + 3) & ~3;
+  if (bm.bits != 8 || offset + size_t(stride) * bm.height > d.size()) return false;
+  for (int y = 0; y < bm.height; ++y)
+    for (int x = 0; x < bm.width; ++x)
+      bm.index.push_back(d[offset + size_t(bm.bottom_up ? bm.height - 1 - y : y) * stride + x]);
+  return true;
+}
+
+void common(const char* name, const Bitmap& bm, int w, int h) {
+  expect(bm.width == w && bm.height == h && bm.bits == 8 && bm.bottom_up,
+         "%s is %d x %d, 8-bit, bottom-up", name, w, h);
+  expect(bm.palette[0] == 0, "%s: palette entry 0 is pure black", name);
+}
+
+double degrees(double dx, double dy) {
+  const double a = std::atan2(dy, dx) * 180 / 3.14159265358979323846;
+  return a < 0 ? a + 360 : a;
+}
+
+void oil_needle(const Bitmap& bm) {
+  common("oil needle", bm, 47, 7);
+  std::set<uint32_t> used;
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 47; ++x) used.insert(bm.rgb(x, y));
+  expect(used == std::set<uint32_t>{0x000000, 0xFFFFFF, 0xDFDFDF},
+         "needle uses black, white and light grey only");
+  expect(!bm.black(12, 3) && !bm.black(46, 3), "turning point (12, 3) and tip (46, 3) are drawn");
+  expect(bm.black(46, 2) && bm.black(46, 4), "the tip is one pixel");
+  bool blunt = true;
+  for (int y = 0; y < 7; ++y) blunt = blunt && !bm.black(0, y) && !bm.black(20, y);
+  expect(blunt, "the blunt end is 7 pixels thick");
+}
+
+// The direction of a mark: the centroid of mark-coloured pixels (white or
+// red) between radius 40 and 44 within 5 degrees of where it should be.
+void oil_dial(const Bitmap& bm) {
+  common("oil dial", bm, 101, 101);
+  bool outside_black = true;
+  for (int y = 0; y < 101; ++y)
+    for (int x = 0; x < 101; ++x)
+      if (std::hypot(x - 50, y - 50) > 45.5) outside_black = outside_black && bm.black(x, y);
+  expect(outside_black, "the dial is black outside its face");
+  const int points[6][2] = {{21, 29}, {46, 14}, {74, 22}, {86, 50}, {74, 77}, {46, 89}};
+  for (int i = 0; i < 6; ++i) {
+    const double want = degrees(points[i][0] - 50, points[i][1] - 50);
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < 101; ++y)
+      for (int x = 0; x < 101; ++x) {
+        const double dx = x + 0.5 - 50.5, dy = y + 0.5 - 50.5, r = std::hypot(dx, dy);
+        const double off = std::fabs(std::remainder(degrees(dx, dy) - want, 360.0));
+        const uint32_t c = bm.rgb(x, y);
+        const int red = c >> 16, green = (c >> 8) & 255, blue = c & 255;
+        const bool white = red > 150 && green > 150 && blue > 150;
+        const bool redmark = red > 150 && green < 90 && blue < 90;
+        if (r >= 40 && r <= 44 && off <= 5 && (white || redmark)) sx += dx, sy += dy, ++n;
+      }
+    const double got = degrees(sx, sy);
+    expect(n > 0 && std::fabs(std::remainder(got - want, 360.0)) <= 1.5,
+           "the %d PSI mark lies at %.1f deg, within 1.5 deg of the table's %.1f deg", i * 20,
+           got, want);
+  }
+}
+
+void homing_face(const Bitmap& bm) {
+  common("homing face", bm, 63, 63);
+  bool ok_out = true, ok_in = true;
+  for (int y = 0; y < 63; ++y)
+    for (int x = 0; x < 63; ++x) {
+      const double r = std::hypot(x - 31, y - 31);
+      if (r > 31.7) ok_out = ok_out && bm.black(x, y);
+      if (r <= 31.6) ok_in = ok_in && !bm.black(x, y);
+    }
+  expect(ok_out, "the face is black beyond 31.7 pixels from (31, 31)");
+  expect(ok_in, "the face is never black within 31.6 pixels");
+  bool tick = true;
+  for (int y = 9; y <= 13; ++y) tick = tick && bm.rgb(31, y) == 0xACB0AD;
+  expect(tick, "the tick mark fills column 31, rows 9 to 13, in (172, 176, 173)");
+  for (int y : {8, 14}) {
+    const uint32_t c = bm.rgb(31, y);
+    expect(c != 0 && (c >> 16) < 172, "the tick's end in row %d is dimmer", y);
+  }
+}
+
+void homing_dot(const Bitmap& bm) {
+  common("homing dot", bm, 5, 5);
+  int violet = 0, black = 0;
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x) {
+      const bool in = std::abs(x - 2) + std::abs(y - 2) <= 2;
+      violet += in && bm.rgb(x, y) == 0x4800FF;
+      black += !in && bm.black(x, y);
+    }
+  expect(violet == 13 && black == 12, "the dot is a 13-pixel blue-violet diamond on black");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return std::printf("usage: art_test REPOSITORY\n"), 2;
+  const std::string root = argv[1];
+  const struct {
+    const char* file;
+    void (*check)(const Bitmap&);
+  } pictures[] = {{"/oil_pressure/needle.bmp", oil_needle},
+                  {"/oil_pressure/dial.bmp", oil_dial},
+                  {"/homing/face.bmp", homing_face},
+                  {"/homing/dot.bmp", homing_dot}};
+  for (const auto& p : pictures) {
+    Bitmap bm;
+    if (expect(read_bmp(root + p.file, bm), "%s reads as an 8-bit BMP", p.file)) p.check(bm);
+  }
+  return finish();
+}

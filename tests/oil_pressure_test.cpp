@@ -1,0 +1,136 @@
+// The oil pressure gauge's records byte for byte, and its needle callback,
+// through the bench on the built module.
+//
+//   oil_pressure_test Sumpmeter1.dll
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "bench/host.h"
+#include "frame/result.h"
+#include "tests/check.h"
+
+namespace {
+
+uint32_t word_at(const void* base, size_t offset) {
+  uint32_t w;
+  std::memcpy(&w, static_cast<const char*>(base) + offset, 4);
+  return w;
+}
+uint32_t addr(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// Every 32-bit word of a record: the listed ones hold their values, all
+// others are zero.
+struct Word {
+  uint32_t offset, value;
+};
+void record_words(const char* name, const void* record, size_t size,
+                  std::initializer_list<Word> words) {
+  for (size_t off = 0; off < size; off += 4) {
+    uint32_t want = 0;
+    for (const Word& w : words)
+      if (w.offset == off) want = w.value;
+    const uint32_t got = word_at(record, off);
+    expect(got == want, "%s word at %u: 0x%X, expected 0x%X", name, unsigned(off), got, want);
+  }
+}
+
+uint32_t lo(double v) { return static_cast<uint32_t>(bits_of(v)); }
+uint32_t hi(double v) { return static_cast<uint32_t>(bits_of(v) >> 32); }
+
+void records(Bench& b) {
+  GaugeHeader* h = b.header;
+  expect(std::strcmp(h->name, "Vexo.Sumpmeter1") == 0, "the gauge is named Vexo.Sumpmeter1");
+  expect(h->host_param_1 == 101, "host_param_1 is 101");
+  expect(b.linkage->module_init == b.linkage->module_deinit,
+         "one routine serves as module_init and module_deinit");
+
+  auto* dial = reinterpret_cast<StaticImageElement*>(h->elements[0]);
+  ElementHeader** over = dial->header.following_elements;
+  auto* needle = reinterpret_cast<NeedleElement*>(over[0]);
+  expect(over[1] == nullptr, "one element lies over the dial");
+  const uint32_t host_image = addr(dial->host_image);  // written by the bench at install
+  record_words("oil_dial", dial, sizeof *dial,
+               {{0, StaticImage}, {4, 102}, {32, addr(h)}, {40, addr(over)}, {48, 0x4001},
+                {60, host_image}});
+  expect(host_image != 0, "install filled host_image");
+  const uint32_t callback = addr(reinterpret_cast<void*>(needle->callback));
+  record_words("oil_needle", needle, sizeof *needle,
+               {{0, Needle}, {4, 101}, {8, 50}, {12, 50}, {24, 12}, {28, 3}, {32, addr(h)},
+                {44, addr(needle->header.failure_list)}, {48, 0x4003}, {60, LubePressure},
+                {72, lo(needle->source.value)}, {76, hi(needle->source.value)},
+                {88, callback}, {104, 44}, {108, 3}, {112, addr(needle->point_table)},
+                {116, 14}, {120, 5}});
+  expect(b.in_module(reinterpret_cast<void*>(needle->callback), 1), "the callback is the module's");
+  record_words("oil_needle_failures", needle->header.failure_list, 24, {{0, 2}, {4, 2}});
+
+  struct Row {
+    int32_t x, y;
+    double value;
+  };
+  const Row rows[14] = {{21, 29, -99999}, {21, 29, 0},     {32, 19, 1638},  {46, 14, 3277},
+                        {61, 16, 4915},   {74, 22, 6554},  {83, 35, 8192},  {86, 50, 9830},
+                        {83, 65, 11469},  {74, 77, 13107}, {61, 84, 14746}, {46, 89, 16384},
+                        {39, 84, 18022},  {39, 84, 99999}};
+  for (int i = 0; i < 14; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "point row %d", i + 1);
+    record_words(name, &needle->point_table[i], 24,
+                 {{0, uint32_t(rows[i].x)}, {4, uint32_t(rows[i].y)},
+                  {8, lo(rows[i].value)}, {12, hi(rows[i].value)}});
+  }
+
+  // Parent with the help number, ParentEnd, ListEnd: 132 bytes.
+  expect(b.mouse_list != nullptr, "install registered the mouse list");
+  if (b.mouse_list) {
+    record_words("mouse Parent", &b.mouse_list[0], 44, {{0, Parent}, {20, 0xFFFFFFFF}, {24, 0xA418}});
+    record_words("mouse ParentEnd", &b.mouse_list[1], 44, {{0, ParentEnd}, {20, 0xFFFFFFFF}});
+    record_words("mouse ListEnd", &b.mouse_list[2], 44, {{0, ListEnd}, {20, 0xFFFFFFFF}});
+  }
+  b.calls.clear();
+  expect(!b.click(50, 50) && b.calls.empty(), "a click on the gauge calls nothing");
+}
+
+// The callback hands back exactly what the host stored, for every value.
+void callback_returns_value(Bench& b) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const uint64_t cases[] = {
+      bits_of(0.0),       bits_of(-0.0),         bits_of(9830.0),      bits_of(-1.0),
+      bits_of(-99999.0),  bits_of(99999.0),      bits_of(-123456.75),  bits_of(1e300),
+      bits_of(-1.7976931348623157e308),          bits_of(inf),         bits_of(-inf),
+      0x7FF8000000000000, 0xFFF8DEADBEEF0001,    0x7FF0000000000001,  // quiet NaNs, signalling NaN
+      0x0000000000000001, 0x800FFFFFFFFFFFFF,    // subnormals
+  };
+  auto* needle = reinterpret_cast<NeedleElement*>(b.header->elements[0]->following_elements[0]);
+  for (uint64_t bits : cases) {
+    std::memcpy(&needle->source.value, &bits, 8);
+    const uint32_t arg = addr(&needle->source);
+    const BenchCall c = b.call_checked("oil_needle_callback",
+                                       reinterpret_cast<void*>(needle->callback), &arg, 4, 4);
+    const X87Extended want = widen_bits(bits);
+    expect(c.st0_loaded() && std::memcmp(c.st0, &want.significand, 8) == 0 &&
+               std::memcmp(c.st0 + 8, &want.sign_exponent, 2) == 0,
+           "the callback returns 0x%016llX unchanged", static_cast<unsigned long long>(bits));
+    expect((c.fpu_status & 0x3F) == 0, "no FP exception flag raised for 0x%016llX",
+           static_cast<unsigned long long>(bits));
+  }
+  // Through the host's own path: the store refreshes source, update calls back.
+  for (double psi : {-20.0, 0.0, 60.0, 130.0}) {
+    b.set_variable(LubePressure, psi * 163.84);
+    b.routine(3);
+    expect(b.readings.size() == 1 && b.readings[0].call.st0_double() == psi * 163.84,
+           "update shows %g PSI as %g", psi, psi * 163.84);
+  }
+  for (const std::string& p : b.problems) expect(false, "calling convention: %s", p.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Bench bench;
+  if (!expect(argc == 2 && bench.load(argv[1]), "load: %s", bench.error.c_str())) return finish();
+  bench.routine(1, 0);
+  records(bench);
+  callback_returns_value(bench);
+  return finish();
+}

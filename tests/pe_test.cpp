@@ -1,0 +1,108 @@
+// The built module file is what the host and every Windows from 95 on load:
+// a relocatable PE32 i386 DLL, named in its export directory, exporting
+// exactly the two data records, importing only from the system's oldest
+// libraries, with exactly the resources the gauge declares.
+//
+//   pe_test MODULE LANGUAGE ID:WIDTH:HEIGHT... [version]
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "bench/pe.h"
+#include "tests/check.h"
+
+namespace {
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Functions of Windows 95's KERNEL32 that the C runtime start-up may use.
+const std::set<std::string> kWindows95Kernel32 = {
+    "DeleteCriticalSection", "EnterCriticalSection", "FreeLibrary", "GetLastError",
+    "GetModuleHandleA", "GetProcAddress", "InitializeCriticalSection", "LeaveCriticalSection",
+    "LoadLibraryA", "Sleep", "TlsGetValue", "VirtualProtect", "VirtualQuery",
+    "GetCurrentProcessId", "GetCurrentThreadId", "GetTickCount", "QueryPerformanceCounter",
+    "GetSystemTimeAsFileTime", "SetUnhandledExceptionFilter", "UnhandledExceptionFilter",
+    "GetCurrentProcess", "TerminateProcess", "TlsAlloc", "TlsFree", "TlsSetValue"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::printf("usage: pe_test MODULE LANGUAGE ID:WIDTH:HEIGHT... [version]\n");
+    return 2;
+  }
+  const std::string path = argv[1];
+  const std::string file_name = path.substr(path.find_last_of("/\\") + 1);
+  const uint32_t language = static_cast<uint32_t>(std::atoi(argv[2]));
+  const PeFile pe = read_pe(path);
+  if (!expect(pe.error.empty(), "%s reads as a PE32 i386 image: %s", path.c_str(), pe.error.c_str()))
+    return finish();
+
+  expect(pe.machine == 0x14C && pe.is_dll(), "a 32-bit x86 DLL");
+  expect(pe.export_name == file_name, "the export directory names the module \"%s\" (has \"%s\")",
+         file_name.c_str(), pe.export_name.c_str());
+  expect(pe.reloc_size > 0, "base relocations are present, so it loads at any address");
+  expect(pe.os_major == 4 && pe.os_minor == 0, "operating system version 4.0 (has %u.%u)",
+         pe.os_major, pe.os_minor);
+  expect(pe.subsystem_major == 4 && pe.subsystem_minor == 0, "subsystem version 4.0 (has %u.%u)",
+         pe.subsystem_major, pe.subsystem_minor);
+
+  expect(pe.exports.size() == 2, "exactly two exports (has %u)", unsigned(pe.exports.size()));
+  for (auto [name, ordinal] : {std::pair{"ImportTable", 1u}, std::pair{"Linkage", 2u}}) {
+    const PeExport* e = pe.find_export(name);
+    const PeSection* s = e ? pe.section_of(e->rva) : nullptr;
+    expect(e && e->ordinal == ordinal, "%s is exported by name at ordinal %u", name, ordinal);
+    expect(s && s->writable() && !s->executable(), "%s lies in writable data, not code", name);
+  }
+
+  const std::set<std::string> allowed = {"kernel32.dll", "user32.dll", "msvcrt.dll"};
+  const std::set<std::string> linked_in = {"sin", "cos", "sqrt", "sprintf", "snprintf",
+                                           "_snprintf", "vsnprintf", "_vsnprintf", "sprintf_s"};
+  for (const PeImport& imp : pe.imports) {
+    expect(allowed.count(lower(imp.dll)), "imports only from KERNEL32, USER32, msvcrt (has %s)",
+           imp.dll.c_str());
+    for (const std::string& f : imp.functions) {
+      expect(!linked_in.count(f), "%s is linked in, not imported from %s", f.c_str(), imp.dll.c_str());
+      if (lower(imp.dll) == "kernel32.dll")
+        expect(kWindows95Kernel32.count(f), "KERNEL32 import %s exists on Windows 95", f.c_str());
+    }
+  }
+
+  // Resources: exactly the bitmaps given, in one language, and a version
+  // resource only where asked for.
+  bool want_version = std::strcmp(argv[argc - 1], "version") == 0;
+  size_t bitmaps = 0;
+  for (int i = 3; i < argc - (want_version ? 1 : 0); ++i) {
+    unsigned id = 0, w = 0, h = 0;
+    std::sscanf(argv[i], "%u:%u:%u", &id, &w, &h);
+    ++bitmaps;
+    const PeResource* r = pe.find_resource(2, id);
+    const uint8_t* info = r ? pe.at(r->rva, 40) : nullptr;
+    if (!expect(info, "bitmap %u is present", id)) continue;
+    int32_t width, height;
+    uint16_t bits;
+    uint32_t compression, used;
+    std::memcpy(&width, info + 4, 4), std::memcpy(&height, info + 8, 4);
+    std::memcpy(&bits, info + 14, 2), std::memcpy(&compression, info + 16, 4);
+    std::memcpy(&used, info + 32, 4);
+    expect(r->language == language, "bitmap %u has language %u (has %u)", id, language, r->language);
+    expect(width == int32_t(w) && height == int32_t(h), "bitmap %u is %u x %u, bottom-up", id, w, h);
+    expect(bits == 8 && compression == 0 && (used == 0 || used == 256),
+           "bitmap %u is 8-bit, uncompressed, with a 256-entry palette", id);
+    expect(r->size == 40 + 1024 + ((w + 3) & ~3u) * h, "bitmap %u holds exactly its pixels", id);
+  }
+  size_t versions = 0;
+  for (const PeResource& r : pe.resources) {
+    versions += r.type == 16;
+    expect((r.type == 2) || (r.type == 16 && want_version),
+           "no resource beyond the gauge's own (found type %u id %u)", r.type, r.id);
+  }
+  expect(pe.resources.size() == bitmaps + (want_version ? 1 : 0), "exactly %u resources (has %u)",
+         unsigned(bitmaps + want_version), unsigned(pe.resources.size()));
+  expect(versions == (want_version ? 1u : 0u), "%s version resource", want_version ? "one" : "no");
+  return finish();
+}
