@@ -3,9 +3,9 @@
 //
 //   bench dump MODULE [VARIABLE=VALUE ...] [click=X,Y ...]
 //
-// Loads MODULE as the host does, installs the gauge, sets the host variables
-// (by name or token: Latitude=111131, 148=9830), performs the clicks, runs
-// one update, and prints the gauge as the host sees it with every callback's
+// Loads MODULE as the host does, installs the gauge, then takes the
+// arguments in order: host variables set by name or token (Latitude=111131,
+// 148=9830) and clicks at gauge pixels (click=31,31); then runs one update and prints the gauge as the host sees it with every callback's
 // result. Exit status: 0 when all is well, 1 when the module broke the
 // calling convention or wrote outside its text buffer, 2 for a bad command
 // line or a file that is not a gauge module.
@@ -220,7 +220,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   bench.routine(1, 0);  // gauge_install
-  std::vector<std::pair<int, int>> clicks;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     const size_t eq = arg.find('=');
@@ -229,7 +228,7 @@ int main(int argc, char** argv) {
     int x = 0, y = 0;
     if (eq != std::string::npos && arg.substr(0, eq) == "click" &&
         std::sscanf(arg.c_str() + eq + 1, "%d,%d", &x, &y) == 2) {
-      clicks.push_back({x, y});
+      std::printf("click at %d, %d: %s\n", x, y, bench.click(x, y) ? "handler called" : "no area");
     } else if (eq == std::string::npos || !parse_token(arg.substr(0, eq), token) ||
                !parse_number(arg.substr(eq + 1), value)) {
       std::printf("error: argument %d, \"%s\": expected VARIABLE=NUMBER or click=X,Y\n", i - 2,
@@ -239,8 +238,6 @@ int main(int argc, char** argv) {
       bench.set_variable(token, value);
     }
   }
-  for (auto [x, y] : clicks)
-    std::printf("click at %d, %d: %s\n", x, y, bench.click(x, y) ? "handler called" : "no area");
   bench.routine(3);  // gauge_update: the host evaluates the callbacks
   dump(bench);
   print_readings(bench);
