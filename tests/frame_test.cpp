@@ -113,6 +113,7 @@ uint32_t HOST_CALL other_update(ElementHeader*) {
 }
 
 void new_table_takes_effect(Bench& b) {
+  b.evaluate_on_update = false;
   static void* other[64];
   std::memcpy(other, b.table, sizeof other);
   reinterpret_cast<PanelServices*>(other)->update_elements = other_update;
@@ -124,6 +125,7 @@ void new_table_takes_effect(Bench& b) {
   b.import_table->services = b.table;
   b.routine(3);
   expect(b.calls.size() == 1 && b.calls[0].offset == 0x6C, "and back through the first table");
+  b.evaluate_on_update = true;
 }
 
 void calling_convention(Bench& b) {

@@ -19,14 +19,16 @@ std::string lower(std::string s) {
   return s;
 }
 
-// Functions of Windows 95's KERNEL32 that the C runtime start-up may use.
+// Functions of Windows 95's KERNEL32 that the linked-in C runtime may use.
 const std::set<std::string> kWindows95Kernel32 = {
     "DeleteCriticalSection", "EnterCriticalSection", "FreeLibrary", "GetLastError",
     "GetModuleHandleA", "GetProcAddress", "InitializeCriticalSection", "LeaveCriticalSection",
     "LoadLibraryA", "Sleep", "TlsGetValue", "VirtualProtect", "VirtualQuery",
     "GetCurrentProcessId", "GetCurrentThreadId", "GetTickCount", "QueryPerformanceCounter",
     "GetSystemTimeAsFileTime", "SetUnhandledExceptionFilter", "UnhandledExceptionFilter",
-    "GetCurrentProcess", "TerminateProcess", "TlsAlloc", "TlsFree", "TlsSetValue"};
+    "GetCurrentProcess", "TerminateProcess", "TlsAlloc", "TlsFree", "TlsSetValue",
+    // used by the linked-in formatted print; Windows 95 exports them too
+    "MultiByteToWideChar", "WideCharToMultiByte", "IsDBCSLeadByteEx", "GetModuleHandleW"};
 
 }  // namespace
 

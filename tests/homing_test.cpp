@@ -1,0 +1,350 @@
+// The homing gauge through the bench on the built module: its records, the
+// click, the worked navigation cases, the mended faults, the version
+// resource, and the module against a strict IEEE computation of the same
+// steps on many random and boundary inputs.
+//
+//   homing_test vaneo2.gau [random cases]
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "bench/host.h"
+#include "tests/check.h"
+#include "tests/homing_reference.h"
+
+namespace {
+
+constexpr double kTurn = 281474976710656.0;  // 2^48 host longitude units
+double degrees_east(double d) { return d / 360.0 * kTurn; }
+
+uint32_t word_at(const void* base, size_t offset) {
+  uint32_t w;
+  std::memcpy(&w, static_cast<const char*>(base) + offset, 4);
+  return w;
+}
+uint32_t addr(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+struct Word {
+  uint32_t offset, value;
+};
+void record_words(const char* name, const void* record, size_t size,
+                  std::initializer_list<Word> words) {
+  for (size_t off = 0; off < size; off += 4) {
+    uint32_t want = 0;
+    for (const Word& w : words)
+      if (w.offset == off) want = w.value;
+    const uint32_t got = word_at(record, off);
+    expect(got == want, "%s word at %u: 0x%X, expected 0x%X", name, unsigned(off), got, want);
+  }
+}
+
+// The gauge under test and the reference beside it.
+struct Gauge {
+  explicit Gauge(Bench& bench) : b(bench) {}
+  Bench& b;
+  reference::State ref;
+  std::string text;
+  double x = 0, y = 0;
+  uint32_t flags = 0;
+
+  void click(double lat, double lon) {
+    b.set_variable(Latitude, lat);
+    b.set_variable(Longitude, lon);
+    b.click(31, 31);
+    reference::click(ref, lat, lon);
+  }
+  void home_at(double lat, double lon) {  // homing on, home stored here
+    click(lat, lon);
+    if (!ref.active) click(lat, lon);
+  }
+  void evaluate(double lat, double lon, double heading) {
+    b.set_variable(Latitude, lat);
+    b.set_variable(Longitude, lon);
+    b.set_variable(Heading, heading);
+    b.routine(3);
+    for (const Reading& r : b.readings) {
+      if (r.element->element_type == String) text = r.text;
+      if (r.axis == 0) x = r.call.st0_double(), flags = r.element->image_flags;
+      if (r.axis == 1) y = r.call.st0_double();
+      expect(!r.overflow, "the readout stays inside its buffer");
+    }
+    reference::readout(ref, lat, lon);
+  }
+};
+
+void records(Bench& b) {
+  GaugeHeader* h = b.header;
+  expect(std::strcmp(h->name, "vaneo2") == 0, "the gauge is named vaneo2");
+  expect(h->host_param_1 == 100, "host_param_1 is 100");
+  expect(b.linkage->module_init != b.linkage->module_deinit,
+         "module_init and module_deinit are separate routines");
+  auto* face = reinterpret_cast<StaticImageElement*>(h->elements[0]);
+  ElementHeader** face_over = face->header.following_elements;
+  auto* readout = reinterpret_cast<StringElement*>(face_over[0]);
+  ElementHeader** readout_over = readout->header.following_elements;
+  auto* dot = reinterpret_cast<SliderElement*>(readout_over[0]);
+  expect(face_over[1] == nullptr && readout_over[1] == nullptr, "each list holds one element");
+  expect(dot->header.image_flags == 0x7, "before the first evaluation the dot is not hidden (0x7)");
+
+  record_words("face", face, sizeof *face,
+               {{0, StaticImage}, {4, 4096}, {32, addr(h)}, {40, addr(face_over)}, {48, 0x5},
+                {60, addr(face->host_image)}});
+  expect(face->host_image != nullptr, "install filled host_image");
+  const char font[32] = "Courier New Bold";
+  uint32_t font_words[8];
+  std::memcpy(font_words, font, 32);
+  record_words("readout", readout, sizeof *readout,
+               {{0, String}, {4, 0xFFFFFFFF}, {8, 14}, {12, 20}, {32, addr(h)},
+                {40, addr(readout_over)}, {48, 0x6}, {60, Latitude}, {88, Longitude},
+                {116, Auxiliary}, {72, word_at(readout, 72)}, {76, word_at(readout, 76)},
+                {100, word_at(readout, 100)}, {104, word_at(readout, 104)},
+                {128, word_at(readout, 128)}, {132, word_at(readout, 132)},  // host values
+                {180, addr(reinterpret_cast<void*>(readout->callback))}, {184, addr(readout->text)},
+                {192, 35}, {196, 27}, {208, 0x00FFFFFF}, {212, 0x00312121}, {216, 0x005C5C5C},
+                {248, font_words[0]}, {252, font_words[1]}, {256, font_words[2]},
+                {260, font_words[3]}, {264, font_words[4]}, {268, font_words[5]},
+                {272, font_words[6]}, {276, font_words[7]}, {280, 400}, {284, 1}, {288, 0x25},
+                {292, 3}});
+  const uint64_t one = 0x3FF0000000000000ull, minus_one = 0xBFF0000000000000ull;
+  record_words("dot", dot, sizeof *dot,
+               {{0, Slider}, {4, 8192}, {8, 29}, {12, 29}, {32, addr(h)}, {48, 0x7},
+                {88, addr(reinterpret_cast<void*>(dot->axis_x.callback))},
+                {92, uint32_t(one)}, {96, uint32_t(one >> 32)},
+                {132, addr(reinterpret_cast<void*>(dot->axis_y.callback))},
+                {136, uint32_t(minus_one)}, {140, uint32_t(minus_one >> 32)}});
+
+  // Six mouse records, 264 bytes, one handler.
+  MouseArea* m = b.mouse_list;
+  if (!expect(m != nullptr, "install registered the mouse list")) return;
+  const uint32_t handler = addr(reinterpret_cast<void*>(m[2].handler));
+  expect(b.in_module(reinterpret_cast<void*>(m[2].handler), 1), "the click handler is the module's");
+  record_words("mouse 1 Parent", &m[0], 44, {{0, Parent}, {20, 0xFFFFFFFF}});
+  record_words("mouse 2 Parent", &m[1], 44, {{0, Parent}, {12, 63}, {16, 63}, {20, 0xFFFFFFFF}});
+  record_words("mouse 3 Child", &m[2], 44,
+               {{0, Child}, {12, 63}, {16, 63}, {20, 5}, {28, 0x20000000}, {36, handler}});
+  record_words("mouse 4 ParentEnd", &m[3], 44, {{0, ParentEnd}, {20, 0xFFFFFFFF}});
+  record_words("mouse 5 ParentEnd", &m[4], 44, {{0, ParentEnd}, {20, 0xFFFFFFFF}});
+  record_words("mouse 6 ListEnd", &m[5], 44, {{0, ListEnd}, {20, 0xFFFFFFFF}});
+}
+
+// Clicks, the Hidden bit, and the services each routine calls, in order.
+void clicks_and_hidden(Gauge& g) {
+  Bench& b = g.b;
+  auto tokens = [&](size_t from) {
+    std::string s;
+    for (size_t i = from; i < b.calls.size(); ++i) {
+      const ServiceCall& c = b.calls[i];
+      if (c.offset == 0xA0)
+        s += std::to_string(reinterpret_cast<ModuleVariable*>(uintptr_t(c.args[0]))->token) + " ";
+      else
+        s += std::string(service_name(c.offset)) + "(" + std::to_string(c.args[0]) + "," +
+             std::to_string(c.args[1]) + ") ";
+    }
+    return s;
+  };
+  g.evaluate(0, 0, 0);
+  expect(g.flags == 0x40000007 && g.text == "OFF", "homing off: dot hidden (0x40000007), \"OFF\"");
+  b.calls.clear();
+  g.click(111131, 0);
+  expect(tokens(0) == "71 72 trigger_event(65536,0) ", "a click reads latitude, longitude, then "
+         "sends trigger_event(65536, 0): %s", tokens(0).c_str());
+  b.calls.clear();
+  g.evaluate(0, 0, 0);
+  expect(tokens(1) == "71 72 86 71 72 86 ", "an update: each dot callback reads latitude, "
+         "longitude, heading; the readout reads nothing: %s", tokens(1).c_str());
+  expect(g.flags == 0x7 && g.text == " 60", "homing on: 0x7 and \" 60\" (%s)", g.text.c_str());
+  g.click(0, 0);  // off, and the home point is now here
+  g.evaluate(0, 0, 0);
+  expect(g.flags == 0x40000007 && g.text == "OFF", "a second click turns homing off");
+  g.click(0, 0);  // on again, home here
+  g.evaluate(111131, 0, 0);  // 1 deg north of the new home
+  expect(g.flags == 0x7 && g.text == " 60" && std::fabs(g.y + 24.5) < 2e-6,
+         "a third click turns it on at that click's position (home now behind)");
+}
+
+void worked_cases(Gauge& g) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double minute = 60 * 30.8695987654321;  // latitude units per minute of arc
+  struct Case {
+    const char* what;
+    double home_lat, home_lon, lat, lon, heading;
+    const char* text;
+    double x, y;  // nan: not checked
+  } cases[] = {
+      {"1 deg north, heading 0", 111131, 0, 0, 0, 0, " 60", 0, 24.5},
+      {"1 deg north, heading 90", 111131, 0, 0, 0, 90, " 60", -24.5, 0},
+      {"1 deg north, heading 180", 111131, 0, 0, 0, 180, " 60", 0, -24.5},
+      {"1 deg north, heading 45", 111131, 0, 0, 0, 45, " 60", -17.32, 17.32},
+      {"exactly 1 deg truncates", 111130.56, 0, 0, 0, 0, " 59", nan, nan},
+      {"60 north, 0.95 deg east", 6667833, degrees_east(10), 6667833, degrees_east(9.05), 90,
+       " 28", 0, 24.5},
+      {"prime meridian, home west", 0, degrees_east(359.9), 0, degrees_east(0.125), 90, " 13", 0,
+       -24.5},
+      {"prime meridian, home east", 0, degrees_east(0.1), 0, degrees_east(359.875), 270, " 13",
+       nan, -24.5},
+      {"across 180 deg", 0, degrees_east(179.9), 0, degrees_east(180.125), 270, " 13", nan, 24.5},
+      {"20 deg north is clamped", 20 * 111130.56, 0, 0, 0, 0, "999", 0, 24.5},
+      {"10.0001 minutes", 0, 0, -10.0001 * minute, 0, 0, " 10", nan, nan},
+      {"9.94 minutes", 0, 0, -9.94 * minute, 0, 0, "9.9", nan, nan},
+      {"9.97 minutes keeps the text", 0, 0, -9.97 * minute, 0, 0, "9.9", nan, nan},
+      {"zero distance", 0, 0, 0, 0, 0, "0.0", 0, 24.5},
+      {"89 north, 90 deg east", 9890620, 0, 9890620, degrees_east(90), 0, " 94", -24.5, nan},
+  };
+  for (const Case& c : cases) {
+    g.home_at(c.home_lat, c.home_lon);
+    g.evaluate(c.lat, c.lon, c.heading);
+    // Zero within 1e-6; 24.5 within the single rounding of the scale S;
+    // 17.32 to its two decimals.
+    auto tolerance = [](double v) { return v == 0 ? 1e-6 : std::fabs(v) == 24.5 ? 2e-6 : 0.005; };
+    expect(g.text == c.text, "%s: readout \"%s\", expected \"%s\"", c.what, g.text.c_str(), c.text);
+    expect(std::isnan(c.x) || std::fabs(g.x - c.x) <= tolerance(c.x), "%s: X %.9g, expected %g",
+           c.what, g.x, c.x);
+    expect(std::isnan(c.y) || std::fabs(g.y - c.y) <= tolerance(c.y), "%s: Y %.9g, expected %g",
+           c.what, g.y, c.y);
+  }
+}
+
+// Host values that are not numbers, or no direction at all: the text stays
+// three characters and the dot finite, straight ahead.
+void mended_faults(Gauge& g) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    double lat, lon, heading;
+    const char* text;
+    double x, y;
+  } cases[] = {
+      {"NaN latitude", nan, 0, 0, "---", 0, 24.5},
+      {"NaN longitude", 0, nan, 0, "---", 0, 24.5},
+      {"infinite latitude", inf, 0, 0, "---", 0, 24.5},  // its cosine is not a number
+      {"NaN heading", 111131, 0, nan, " 60", 0, 24.5},
+      {"infinite heading", 111131, 0, -inf, " 60", 0, 24.5},
+      {"standing on home", 0, 0, 33, "0.0", 0, 24.5},
+  };
+  for (const Case& c : cases) {
+    g.home_at(0, 0);
+    g.evaluate(c.lat, c.lon, c.heading);
+    expect(g.text == c.text, "%s: readout \"%s\", expected \"%s\"", c.what, g.text.c_str(), c.text);
+    expect(g.x == c.x && g.y == c.y, "%s: dot at (%g, %g), expected (%g, %g)", c.what, g.x, g.y,
+           c.x, c.y);
+  }
+  // A home point stored from a NaN or huge position gives defined numbers.
+  g.home_at(nan, 1e300);
+  g.evaluate(0, 0, 0);
+  expect(std::isfinite(g.x) && std::isfinite(g.y) && g.text.size() == 3,
+         "a home stored from NaN and 1e300 still gives a finite dot and a 3-character text");
+}
+
+// The module against the reference on random and boundary inputs: the
+// same texts, and offsets within 4 units in the last place of 24.5.
+void against_reference(Gauge& g, int count) {
+  std::mt19937_64 rng(20261214);
+  auto uniform = [&](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(rng);
+  };
+  const double max_lat = 90 * 111130.56, minute = 60 * 30.8695987654321;
+  const double ulp = std::nextafter(24.5, 100.0) - 24.5;
+  int text_mismatch = 0, offset_mismatch = 0;
+  for (int i = 0; i < count; ++i) {
+    double home_lat = uniform(-max_lat, max_lat), home_lon = uniform(0, kTurn);
+    double lat = uniform(-max_lat, max_lat), lon = uniform(0, kTurn);
+    const int kind = i % 4;
+    if (kind == 1) lat = home_lat + uniform(-15, 15) * minute, lon = home_lon;  // near, around 10
+    if (kind == 2) lat = home_lat + uniform(-1, 1) * minute, lon = std::fmod(home_lon + uniform(-2e9, 2e9) + kTurn, kTurn);
+    if (kind == 3) home_lon = uniform(0, 1) < 0.5 ? uniform(0, 1e10) : kTurn - uniform(1, 1e10),
+                   lon = uniform(0, 1) < 0.5 ? uniform(0, 1e10) : kTurn - uniform(1, 1e10);
+    const double heading = uniform(-720, 720);
+    g.home_at(home_lat, home_lon);
+    g.evaluate(lat, lon, heading);
+    double rx, ry;
+    reference::dot(g.ref, lat, lon, heading, rx, ry);
+    if (g.text != g.ref.text && ++text_mismatch <= 5)
+      expect(false, "case %d: readout \"%s\", reference \"%s\"", i, g.text.c_str(), g.ref.text.c_str());
+    if ((std::fabs(g.x - rx) > 4 * ulp || std::fabs(g.y - ry) > 4 * ulp) && ++offset_mismatch <= 5)
+      expect(false, "case %d: dot (%.17g, %.17g), reference (%.17g, %.17g)", i, g.x, g.y, rx, ry);
+  }
+  expect(text_mismatch == 0 && offset_mismatch == 0,
+         "%d random cases: %d readouts and %d offsets differ from the strict computation", count,
+         text_mismatch, offset_mismatch);
+}
+
+void version_resource(const char* path) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+  std::string data(size, '\0');
+  if (!expect(size && GetFileVersionInfoA(path, 0, size, data.data()), "the version resource reads"))
+    return;
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT len = 0;
+  expect(VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &len) && fixed,
+         "the fixed part is there");
+  if (fixed)
+    expect(fixed->dwFileVersionMS == 0x10000 && fixed->dwFileVersionLS == 0 &&
+               fixed->dwProductVersionMS == 0x10000 && fixed->dwProductVersionLS == 0 &&
+               fixed->dwFileFlagsMask == 0x3F && fixed->dwFileFlags == 0 &&
+               fixed->dwFileOS == 0x10004 && fixed->dwFileType == 1 && fixed->dwFileSubtype == 0,
+           "version 1.0.0.0, flags 0x3F/0, OS 0x10004, type 1 (application), subtype 0");
+  const struct {
+    const char* name;
+    const char* value;  // null: any
+  } strings[] = {{"CompanyName", nullptr},
+                 {"FileDescription", "Flight Simulator 98 Gauge"},
+                 {"ProductName", "vaneo"}};
+  for (const auto& s : strings) {
+    char* value = nullptr;
+    const std::string key = std::string("\\StringFileInfo\\040904b0\\") + s.name;
+    const bool found = VerQueryValueA(data.data(), key.c_str(), reinterpret_cast<void**>(&value), &len);
+    expect(found && value && (!s.value || std::strcmp(value, s.value) == 0), "%s is \"%s\"", s.name,
+           s.value ? s.value : "(set)");
+  }
+  char* value = nullptr;
+  expect(!VerQueryValueA(data.data(), "\\StringFileInfo\\040904b0\\FileVersion",
+                         reinterpret_cast<void**>(&value), &len),
+         "there is no FileVersion string");
+  DWORD* translation = nullptr;
+  expect(VerQueryValueA(data.data(), "\\VarFileInfo\\Translation",
+                        reinterpret_cast<void**>(&translation), &len) &&
+             len == 4 && *translation == 0x04B00409,
+         "translation 0x0409 / 0x04B0");
+
+  // In the raw resource: the three strings in this order and no others.
+  const PeFile pe = read_pe(path);
+  const PeResource* r = pe.find_resource(16, 1);
+  const uint8_t* raw = r ? pe.at(r->rva, r->size) : nullptr;
+  if (!expect(raw && r->language == 1033, "version resource 1, language 1033")) return;
+  auto find = [&](const char* key) {
+    std::u16string wide(key, key + std::strlen(key));
+    const std::string bytes(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+    return std::string(reinterpret_cast<const char*>(raw), r->size).find(bytes);
+  };
+  const size_t company = find("CompanyName"), description = find("FileDescription"),
+               product = find("ProductName");
+  expect(company != std::string::npos && company < description && description < product &&
+             product != std::string::npos,
+         "the strings stand in the order CompanyName, FileDescription, ProductName");
+  for (const char* absent : {"FileVersion", "ProductVersion", "LegalCopyright", "InternalName",
+                             "OriginalFilename"})
+    expect(find(absent) == std::string::npos, "no %s string", absent);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Bench bench;
+  if (!expect(argc >= 2 && bench.load(argv[1]), "load: %s", bench.error.c_str())) return finish();
+  const int random_cases = argc >= 3 ? std::atoi(argv[2]) : 4000;
+  bench.routine(1, 0);
+  records(bench);
+  Gauge gauge(bench);
+  clicks_and_hidden(gauge);
+  worked_cases(gauge);
+  mended_faults(gauge);
+  against_reference(gauge, random_cases);
+  version_resource(argv[1]);
+  for (const std::string& p : bench.problems) expect(false, "calling convention: %s", p.c_str());
+  return finish();
+}
