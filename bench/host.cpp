@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <cstring>
 #include <utility>
@@ -356,4 +357,36 @@ bool Bench::load(const std::string& module_path) {
   if (!check_loaded()) return false;
   import_table->services = table;  // before anything else of the gauge runs
   return true;
+}
+
+namespace {
+struct NamedVariable {
+  const char* name;
+  uint32_t token;
+};
+constexpr NamedVariable kVariables[] = {{"Auxiliary", Auxiliary}, {"Latitude", Latitude},
+                                        {"Longitude", Longitude}, {"Heading", Heading},
+                                        {"LubePressure", LubePressure}};
+}  // namespace
+
+const char* variable_name(uint32_t token) {
+  for (const auto& v : kVariables)
+    if (v.token == token) return v.name;
+  return token ? "?" : "none";
+}
+
+bool parse_variable(const std::string& s, uint32_t& token) {
+  for (const auto& v : kVariables)
+    if (s == v.name) return token = v.token, true;
+  char* end = nullptr;
+  const long n = std::strtol(s.c_str(), &end, 10);
+  if (s.empty() || *end || n < 1 || n > 255) return false;
+  token = static_cast<uint32_t>(n);
+  return true;
+}
+
+bool parse_number(const std::string& s, double& out) {
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return !s.empty() && !*end;
 }

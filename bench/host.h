@@ -112,3 +112,9 @@ class Bench {
 };
 
 extern Bench* current_bench;
+
+// Host variables by name ("Latitude") or token number ("71").
+bool parse_variable(const std::string& name, uint32_t& token);
+const char* variable_name(uint32_t token);
+// A whole string as a number (strtod syntax, "nan" and "inf" included).
+bool parse_number(const std::string& text, double& value);

@@ -1,12 +1,16 @@
 // bench: a stand-in for the host's panel system, for gauge modules of this
 // format.
 //
-//   bench dump MODULE [VARIABLE=VALUE ...] [click=X,Y ...]
+//   bench dump MODULE [VARIABLE=VALUE | click=X,Y]...
+//   bench draw MODULE OUT.png [--scale N] [VARIABLE=VALUE | click=X,Y]...
+//   bench scenario MODULE FILE OUT_DIR [--scale N]   (see bench/scenario.h)
 //
-// Loads MODULE as the host does, installs the gauge, then takes the
-// arguments in order: host variables set by name or token (Latitude=111131,
-// 148=9830) and clicks at gauge pixels (click=31,31); then runs one update and prints the gauge as the host sees it with every callback's
-// result. Exit status: 0 when all is well, 1 when the module broke the
+// Each loads MODULE as the host does and installs the gauge. dump and draw
+// then take the arguments in order, host variables set by name or token
+// (Latitude=111131, 148=9830) and clicks at gauge pixels (click=31,31), and
+// run one update; dump prints the gauge as the host sees it with every
+// callback's result and service call, draw writes the frame the host would
+// show (--scale N enlarges it). Exit status: 0 when all is well, 1 when the module broke the
 // calling convention or wrote outside its text buffer, 2 for a bad command
 // line or a file that is not a gauge module.
 #include <cmath>
@@ -16,38 +20,10 @@
 #include <string>
 
 #include "bench/host.h"
+#include "bench/picture.h"
+#include "bench/scenario.h"
 
 namespace {
-
-struct NamedVariable {
-  const char* name;
-  uint32_t token;
-};
-constexpr NamedVariable kVariables[] = {{"Auxiliary", Auxiliary}, {"Latitude", Latitude},
-                                        {"Longitude", Longitude}, {"Heading", Heading},
-                                        {"LubePressure", LubePressure}};
-
-const char* variable_name(uint32_t token) {
-  for (const auto& v : kVariables)
-    if (v.token == token) return v.name;
-  return token ? "?" : "none";
-}
-
-bool parse_token(const std::string& s, uint32_t& token) {
-  for (const auto& v : kVariables)
-    if (s == v.name) return token = v.token, true;
-  char* end = nullptr;
-  const long n = std::strtol(s.c_str(), &end, 10);
-  if (s.empty() || *end || n < 1 || n > 255) return false;
-  token = static_cast<uint32_t>(n);
-  return true;
-}
-
-bool parse_number(const std::string& s, double& out) {
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return !s.empty() && !*end;
-}
 
 std::string quoted(const char* s, size_t max) {
   std::string out = "\"";
@@ -206,21 +182,16 @@ void print_readings(Bench& b) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: bench dump MODULE [VARIABLE=VALUE ...] [click=X,Y ...]\n");
+  std::fprintf(stderr,
+               "usage: bench dump MODULE [VARIABLE=VALUE | click=X,Y]...\n"
+               "       bench draw MODULE OUT.png|OUT.bmp [--scale N] [VARIABLE=VALUE | click=X,Y]...\n"
+               "       bench scenario MODULE FILE OUT_DIR [--scale N]\n");
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 3 || std::strcmp(argv[1], "dump") != 0) return usage();
-  Bench bench;
-  if (!bench.load(argv[2])) {
-    std::printf("error: %s\n", bench.error.c_str());
-    return 2;
-  }
-  bench.routine(1, 0);  // gauge_install
-  for (int i = 3; i < argc; ++i) {
+// Host variables and clicks from the command line, in order.
+bool apply_arguments(Bench& bench, int argc, char** argv, int first) {
+  for (int i = first; i < argc; ++i) {
     const std::string arg = argv[i];
     const size_t eq = arg.find('=');
     uint32_t token = 0;
@@ -229,16 +200,73 @@ int main(int argc, char** argv) {
     if (eq != std::string::npos && arg.substr(0, eq) == "click" &&
         std::sscanf(arg.c_str() + eq + 1, "%d,%d", &x, &y) == 2) {
       std::printf("click at %d, %d: %s\n", x, y, bench.click(x, y) ? "handler called" : "no area");
-    } else if (eq == std::string::npos || !parse_token(arg.substr(0, eq), token) ||
+    } else if (eq == std::string::npos || !parse_variable(arg.substr(0, eq), token) ||
                !parse_number(arg.substr(eq + 1), value)) {
-      std::printf("error: argument %d, \"%s\": expected VARIABLE=NUMBER or click=X,Y\n", i - 2,
-                  arg.c_str());
-      return 2;
+      std::printf("error: argument %d, \"%s\": expected VARIABLE=NUMBER or click=X,Y\n",
+                  i - first + 1, arg.c_str());
+      return false;
     } else {
       bench.set_variable(token, value);
     }
   }
+  return true;
+}
+
+int report_faults(Bench& bench) {
+  int faults = static_cast<int>(bench.problems.size());
+  for (const std::string& p : bench.problems) std::printf("fault: %s\n", p.c_str());
+  for (const Reading& r : bench.readings) faults += r.overflow;
+  std::printf("%s\n", faults ? "FAULTS FOUND" : "no faults");
+  return faults ? 1 : 0;
+}
+
+// Takes "--scale N" out of the arguments.
+int take_scale(int& argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--scale") == 0) {
+      const int scale = std::atoi(argv[i + 1]);
+      for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+      argc -= 2;
+      return scale >= 1 && scale <= 32 ? scale : -1;
+    }
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int scale = take_scale(argc, argv);
+  if (argc < 3 || scale < 0) return usage();
+  const std::string command = argv[1];
+  const int first_argument = command == "dump" ? 3 : 4;
+  if ((command != "dump" && command != "draw" && command != "scenario") ||
+      argc < first_argument || (command == "scenario" && argc != 5))
+    return usage();
+  Bench bench;
+  if (!bench.load(argv[2])) {
+    std::printf("error: %s\n", bench.error.c_str());
+    return 2;
+  }
+  bench.routine(1, 0);  // gauge_install
+  if (command == "scenario") {
+    std::string error;
+    if (run_scenario(bench, argv[3], argv[4], scale, error)) {
+      std::printf("error: %s\n", error.c_str());
+      return 2;
+    }
+    std::printf("frames and sheet.png written to %s\n", argv[4]);
+    return report_faults(bench);
+  }
+  if (!apply_arguments(bench, argc, argv, first_argument)) return 2;
   bench.routine(3);  // gauge_update: the host evaluates the callbacks
+  if (command == "draw") {
+    if (!write_image(scaled(compose(bench), scale), argv[3])) {
+      std::printf("error: cannot write %s\n", argv[3]);
+      return 2;
+    }
+    print_readings(bench);
+    return report_faults(bench);
+  }
   dump(bench);
   print_readings(bench);
   std::printf("service calls:\n");
@@ -247,9 +275,5 @@ int main(int argc, char** argv) {
     for (int i = 0; i < c.arg_count; ++i) std::printf(" 0x%08X", c.args[i]);
     std::printf("\n");
   }
-  int faults = static_cast<int>(bench.problems.size());
-  for (const std::string& p : bench.problems) std::printf("fault: %s\n", p.c_str());
-  for (const Reading& r : bench.readings) faults += r.overflow;
-  std::printf("%s\n", faults ? "FAULTS FOUND" : "no faults");
-  return faults ? 1 : 0;
+  return report_faults(bench);
 }

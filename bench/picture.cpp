@@ -1,0 +1,276 @@
+#include "bench/picture.h"
+
+#include <wincodec.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+uint32_t blend(uint32_t under, uint32_t over, double t) {
+  auto ch = [&](int shift) {
+    const double a = (under >> shift) & 255, b = (over >> shift) & 255;
+    return uint32_t(std::lround(a + (b - a) * t)) << shift;
+  };
+  return ch(16) | ch(8) | ch(0);
+}
+
+uint32_t colorref_to_rgb(uint32_t c) {  // 0x00BBGGRR to 0x00RRGGBB
+  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+// A bitmap with black as transparent, its origin pixel put on (x, y).
+void draw_bitmap(Image& frame, const Image& bm, int x, int y) {
+  for (int j = 0; j < bm.height; ++j)
+    for (int i = 0; i < bm.width; ++i) {
+      const int fx = x + i, fy = y + j;
+      const uint32_t c = bm.at(i, j);
+      if (c && fx >= 0 && fy >= 0 && fx < frame.width && fy < frame.height) frame.at(fx, fy) = c;
+    }
+}
+
+// The needle turned by `degrees` about its origin, which sits on the centre
+// of the position pixel; 4 x 4 samples a pixel for smooth edges.
+void draw_needle(Image& frame, const Image& bm, const ElementHeader& h, double degrees) {
+  const double c = std::cos(degrees * kPi / 180), s = std::sin(degrees * kPi / 180);
+  const double cx = h.position_x + 0.5, cy = h.position_y + 0.5;
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x) {
+      double r = 0, g = 0, b = 0;
+      int hits = 0;
+      for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx) {
+          const double dx = x + (sx + 0.5) / 4 - cx, dy = y + (sy + 0.5) / 4 - cy;
+          const double u = dx * c + dy * s + h.origin_x + 0.5, v = -dx * s + dy * c + h.origin_y + 0.5;
+          const int i = int(std::floor(u)), j = int(std::floor(v));
+          if (i < 0 || j < 0 || i >= bm.width || j >= bm.height || !bm.at(i, j)) continue;
+          const uint32_t p = bm.at(i, j);
+          r += p >> 16, g += (p >> 8) & 255, b += p & 255, ++hits;
+        }
+      if (!hits) continue;
+      const uint32_t mean = (uint32_t(r / hits) << 16) | (uint32_t(g / hits) << 8) | uint32_t(b / hits);
+      frame.at(x, y) = blend(frame.at(x, y), mean, hits / 16.0);
+    }
+}
+
+// Text through GDI onto a part of the frame, as the host draws strings.
+void draw_text(Image& frame, RECT box, const std::string& text, const char* face, int height,
+               int weight, uint32_t charset, uint32_t colorref, uint32_t flags) {
+  const int w = box.right - box.left, h = box.bottom - box.top;
+  if (w <= 0 || h <= 0) return;
+  BITMAPINFO info = {};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!dc || !dib) return;
+  auto* px = static_cast<uint32_t*>(bits);
+  auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < frame.width && y < frame.height; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      px[y * w + x] = inside(box.left + x, box.top + y) ? frame.at(box.left + x, box.top + y) : 0;
+  HGDIOBJ old_bitmap = SelectObject(dc, dib);
+  HFONT font = CreateFontA(-height, 0, 0, 0, weight, 0, 0, 0, charset, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, FIXED_PITCH, face);
+  HGDIOBJ old_font = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, colorref);
+  RECT r = {0, 0, w, h};
+  DrawTextA(dc, text.c_str(), -1, &r, flags);
+  GdiFlush();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (inside(box.left + x, box.top + y)) frame.at(box.left + x, box.top + y) = px[y * w + x] & 0xFFFFFF;
+  SelectObject(dc, old_font);
+  SelectObject(dc, old_bitmap);
+  DeleteObject(font);
+  DeleteObject(dib);
+  DeleteDC(dc);
+}
+
+}  // namespace
+
+bool load_bitmap(HMODULE module, int resource_id, Image& out) {
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(resource_id), MAKEINTRESOURCEA(2));
+  HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+  const auto* data = static_cast<const uint8_t*>(loaded ? LockResource(loaded) : nullptr);
+  if (!data || SizeofResource(module, found) < 40) return false;
+  BITMAPINFOHEADER hdr;
+  std::memcpy(&hdr, data, sizeof hdr);
+  if (hdr.biBitCount != 8 || hdr.biCompression != BI_RGB || hdr.biWidth <= 0) return false;
+  const int w = hdr.biWidth, h = std::abs(hdr.biHeight), colours = hdr.biClrUsed ? hdr.biClrUsed : 256;
+  const int stride = (w + 3) & ~3;
+  if (SizeofResource(module, found) < hdr.biSize + 4u * colours + size_t(stride) * h) return false;
+  const uint8_t* palette = data + hdr.biSize;
+  const uint8_t* pixels = palette + 4 * colours;
+  out = Image(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t i = pixels[size_t(hdr.biHeight > 0 ? h - 1 - y : y) * stride + x];
+      const uint8_t* p = palette + 4 * (i < colours ? i : 0);
+      out.at(x, y) = (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+    }
+  return true;
+}
+
+double needle_degrees(const NeedleElement& n, double value) {
+  const NeedleMapPoint* rows = n.point_table;
+  const int count = n.point_count;
+  auto degrees_of = [&](const NeedleMapPoint& p) {
+    return std::atan2(double(p.y - n.header.position_y), double(p.x - n.header.position_x)) * 180 / kPi;
+  };
+  if (count <= 0) return 0;
+  if (!(value > rows[0].value)) return degrees_of(rows[0]);  // below, or not a number
+  for (int i = 0; i + 1 < count; ++i)
+    if (value <= rows[i + 1].value) {
+      const double a = degrees_of(rows[i]), b = degrees_of(rows[i + 1]);
+      const double span = std::remainder(b - a, 360.0);  // the short way round
+      const double t = (value - rows[i].value) / (rows[i + 1].value - rows[i].value);
+      return a + span * t;
+    }
+  return degrees_of(rows[count - 1]);
+}
+
+Image compose(Bench& b) {
+  Image frame;
+  auto reading = [&](ElementHeader* e, int axis) {
+    for (const Reading& r : b.readings)
+      if (r.element == e && r.axis == axis) return &r;
+    return static_cast<const Reading*>(nullptr);
+  };
+  for (ElementHeader* e : b.elements()) {
+    Image bm;
+    const bool has_bitmap = e->resource_id >= 0 && load_bitmap(b.module, e->resource_id, bm);
+    if (e->element_type == StaticImage && has_bitmap) {
+      if (frame.pixels.empty()) frame = Image(bm.width, bm.height);
+      draw_bitmap(frame, bm, e->position_x - e->origin_x, e->position_y - e->origin_y);
+    }
+    if (frame.pixels.empty()) continue;
+    if (e->element_type == Needle && has_bitmap) {
+      const Reading* r = reading(e, -1);
+      auto& needle = *reinterpret_cast<NeedleElement*>(e);
+      draw_needle(frame, bm, *e, needle_degrees(needle, r ? r->call.st0_double() : 0.0));
+    } else if (e->element_type == Slider && has_bitmap && !(e->image_flags & Hidden)) {
+      auto& slider = *reinterpret_cast<SliderElement*>(e);
+      const Reading *rx = reading(e, 0), *ry = reading(e, 1);
+      const double dx = (rx ? rx->call.st0_double() : 0) * slider.axis_x.scale;
+      const double dy = (ry ? ry->call.st0_double() : 0) * slider.axis_y.scale;
+      if (std::isfinite(dx) && std::isfinite(dy) && std::fabs(dx) < 1e6 && std::fabs(dy) < 1e6)
+        draw_bitmap(frame, bm, e->position_x + int(std::lround(dx)) - e->origin_x,
+                    e->position_y + int(std::lround(dy)) - e->origin_y);
+    } else if (e->element_type == String) {
+      auto& s = *reinterpret_cast<StringElement*>(e);
+      const Reading* r = reading(e, -1);
+      const RECT box = {e->position_x, e->position_y, e->position_x + s.box_width,
+                        e->position_y + s.box_height};
+      for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x)
+          if (x >= 0 && y >= 0 && x < frame.width && y < frame.height)
+            frame.at(x, y) = colorref_to_rgb(s.fill_color);
+      char face[33] = {};
+      std::memcpy(face, s.font_face, 32);
+      // The record names no size: the host fits the text to two thirds of the box.
+      draw_text(frame, box, r ? r->text : "", face, s.box_height * 2 / 3, s.font_weight,
+                s.font_charset, s.text_color, s.draw_flags);
+    }
+  }
+  return frame;
+}
+
+Image scaled(const Image& image, int factor) {
+  if (factor <= 1) return image;
+  Image out(image.width * factor, image.height * factor);
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) out.at(x, y) = image.at(x / factor, y / factor);
+  return out;
+}
+
+Image contact_sheet(const std::vector<Image>& frames, const std::vector<std::string>& labels,
+                    int columns) {
+  if (frames.empty()) return Image(1, 1);
+  const int fw = frames[0].width, fh = frames[0].height, label = 16, gap = 8;
+  const int rows = (int(frames.size()) + columns - 1) / columns;
+  const int cols = std::min<int>(columns, int(frames.size()));
+  Image sheet(cols * (fw + gap) + gap, rows * (fh + label + gap) + gap, 0x202020);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const int x = gap + int(i % columns) * (fw + gap), y = gap + int(i / columns) * (fh + label + gap);
+    for (int j = 0; j < fh && j < frames[i].height; ++j)
+      for (int k = 0; k < fw && k < frames[i].width; ++k) sheet.at(x + k, y + j) = frames[i].at(k, j);
+    const RECT box = {x - gap / 2, y + fh + 1, x + fw + gap / 2, y + fh + label};
+    draw_text(sheet, box, i < labels.size() ? labels[i] : "", "Tahoma", 11, 400, 1, 0x00E0E0E0,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+  }
+  return sheet;
+}
+
+namespace {
+
+bool write_bmp(const Image& image, const std::string& path) {
+  const int stride = (image.width * 3 + 3) & ~3;
+  BITMAPFILEHEADER file = {};
+  BITMAPINFOHEADER info = {sizeof info, image.width, image.height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof info;
+  file.bfSize = file.bfOffBits + stride * image.height;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::fwrite(&file, sizeof file, 1, f);
+  std::fwrite(&info, sizeof info, 1, f);
+  std::vector<uint8_t> row(stride, 0);
+  for (int y = image.height - 1; y >= 0; --y) {
+    for (int x = 0; x < image.width; ++x) std::memcpy(&row[3 * x], &image.pixels[size_t(y) * image.width + x], 3);
+    std::fwrite(row.data(), 1, row.size(), f);
+  }
+  return std::fclose(f) == 0;
+}
+
+template <class T>
+struct Com {  // releases a COM interface at the end of its scope
+  T* p = nullptr;
+  ~Com() {
+    if (p) p->Release();
+  }
+  T** operator&() { return &p; }
+  T* operator->() { return p; }
+};
+
+bool write_png(const Image& image, const std::string& path) {
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  std::wstring wide(path.size() + 1, L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), int(wide.size()));
+  Com<IWICImagingFactory> factory;
+  Com<IWICStream> stream;
+  Com<IWICBitmapEncoder> encoder;
+  Com<IWICBitmapFrameEncode> frame;
+  Com<IPropertyBag2> options;
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_IWICImagingFactory, reinterpret_cast<void**>(&factory))) ||
+      FAILED(factory->CreateStream(&stream)) ||
+      FAILED(stream->InitializeFromFilename(wide.c_str(), GENERIC_WRITE)) ||
+      FAILED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) ||
+      FAILED(encoder->Initialize(stream.p, WICBitmapEncoderNoCache)) ||
+      FAILED(encoder->CreateNewFrame(&frame, &options)) || FAILED(frame->Initialize(options.p)) ||
+      FAILED(frame->SetSize(image.width, image.height)))
+    return false;
+  WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+  if (FAILED(frame->SetPixelFormat(&format)) || format != GUID_WICPixelFormat24bppBGR) return false;
+  const UINT stride = (image.width * 3 + 3) & ~3u;
+  std::vector<uint8_t> rows(size_t(stride) * image.height, 0);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      std::memcpy(&rows[size_t(y) * stride + 3 * x], &image.pixels[size_t(y) * image.width + x], 3);
+  return SUCCEEDED(frame->WritePixels(image.height, stride, UINT(rows.size()), rows.data())) &&
+         SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+}
+
+}  // namespace
+
+bool write_image(const Image& image, const std::string& path) {
+  const bool bmp = path.size() > 4 && path.compare(path.size() - 4, 4, ".bmp") == 0;
+  return bmp ? write_bmp(image, path) : write_png(image, path);
+}

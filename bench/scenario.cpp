@@ -1,0 +1,95 @@
+#include "bench/scenario.h"
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "bench/picture.h"
+
+int run_scenario(Bench& b, const std::string& file, const std::string& out_dir, int scale,
+                 std::string& error) {
+  std::ifstream in(file);
+  if (!in) return error = "cannot open scenario " + file, 2;
+  CreateDirectoryA(out_dir.c_str(), nullptr);  // may be there already
+  Image background;
+  load_bitmap(b.module, b.header->elements[0]->resource_id, background);
+
+  std::vector<Image> frames;
+  std::vector<std::string> labels;
+  auto draw = [&](const std::string& label) {
+    b.routine(3);  // gauge_update: the callbacks run
+    frames.push_back(scaled(compose(b), scale));
+    labels.push_back(label);
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%03d.png", int(frames.size()));
+    return write_image(frames.back(), out_dir + name);
+  };
+
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string where = file + ":" + std::to_string(number) + ": ";
+    std::istringstream words(line);
+    std::string verb;
+    if (!(words >> verb) || verb[0] == '#') continue;
+    std::vector<std::string> args;
+    for (std::string w; words >> w;) args.push_back(w);
+    if (verb == "set") {
+      uint32_t token;
+      double value;
+      if (args.size() != 2) return error = where + "expected: set VARIABLE VALUE", 2;
+      if (!parse_variable(args[0], token)) return error = where + "unknown variable " + args[0], 2;
+      if (!parse_number(args[1], value)) return error = where + "not a number: " + args[1], 2;
+      b.set_variable(token, value);
+    } else if (verb == "click") {
+      double x, y;
+      if (args.size() != 2 || !parse_number(args[0], x) || !parse_number(args[1], y))
+        return error = where + "expected: click X Y, in whole pixels", 2;
+      if (x < 0 || y < 0 || x >= background.width || y >= background.height || x != int(x) || y != int(y))
+        return error = where + "click at " + args[0] + ", " + args[1] + " is outside the gauge's " +
+                       std::to_string(background.width) + " x " + std::to_string(background.height) +
+                       " pixels",
+               2;
+      b.click(int(x), int(y));
+    } else if (verb == "advance") {
+      double steps;
+      if (args.size() < 2 || !parse_number(args[0], steps) || steps < 1 || steps > 1000 ||
+          steps != int(steps))
+        return error = where + "expected: advance STEPS VARIABLE=VALUE..., STEPS from 1 to 1000", 2;
+      std::vector<std::pair<uint32_t, double>> targets;
+      for (size_t i = 1; i < args.size(); ++i) {
+        const size_t eq = args[i].find('=');
+        uint32_t token;
+        double value;
+        if (eq == std::string::npos || !parse_variable(args[i].substr(0, eq), token))
+          return error = where + "unknown variable in " + args[i], 2;
+        if (!parse_number(args[i].substr(eq + 1), value))
+          return error = where + "not a number in " + args[i], 2;
+        targets.push_back({token, value});
+      }
+      std::vector<double> from;
+      for (auto& t : targets) from.push_back(b.variables[t.first]);
+      for (int s = 1; s <= int(steps); ++s) {
+        std::string label;
+        for (size_t i = 0; i < targets.size(); ++i) {
+          const double v = from[i] + (targets[i].second - from[i]) * s / steps;
+          b.set_variable(targets[i].first, v);
+          char part[64];
+          std::snprintf(part, sizeof part, "%s%s=%.6g", i ? " " : "", variable_name(targets[i].first), v);
+          label += part;
+        }
+        if (!draw(label)) return error = where + "cannot write a frame into " + out_dir, 2;
+      }
+    } else if (verb == "draw") {
+      std::string label;
+      for (const auto& a : args) label += (label.empty() ? "" : " ") + a;
+      if (!draw(label.empty() ? line : label)) return error = where + "cannot write a frame into " + out_dir, 2;
+    } else {
+      return error = where + "unknown step \"" + verb + "\" (set, click, advance, draw)", 2;
+    }
+  }
+  if (frames.empty()) return error = file + ": no frame drawn (no draw or advance step)", 2;
+  if (!write_image(contact_sheet(frames, labels, 6), out_dir + "/sheet.png"))
+    return error = "cannot write " + out_dir + "/sheet.png", 2;
+  return 0;
+}

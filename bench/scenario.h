@@ -1,0 +1,22 @@
+// Scenarios: a gauge driven over time from a small text file, one step a
+// line, drawn frame by frame.
+//
+//   # a comment; blank lines are skipped
+//   set VARIABLE VALUE              the host variable (name or token) takes VALUE
+//   click X Y                       a click at gauge pixel (X, Y)
+//   advance STEPS VARIABLE=VALUE... the variables move in STEPS equal steps
+//                                   to the values, one frame drawn per step
+//   draw [LABEL]                    one frame; LABEL (default: the line) names it
+//
+// Each frame is one update of the gauge followed by composing the picture.
+// Frames are written as OUT_DIR/frame_NNN.png, and all of them, labelled,
+// as OUT_DIR/sheet.png.
+#pragma once
+
+#include <string>
+
+#include "bench/host.h"
+
+// 0 when all went well; otherwise `error` says "FILE:LINE: problem".
+int run_scenario(Bench& bench, const std::string& file, const std::string& out_dir, int scale,
+                 std::string& error);

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Draws what a pilot would see into dist/preview/: the oil pressure gauge at
+# several pressures, the homing gauge off and on at several bearings and
+# distances, and a contact sheet of each scenario in scenarios/.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out="$root/dist/preview"
+mkdir -p "$out"
+bench() { "$root/scripts/wine-run.sh" "$root/dist/bench.exe" "$@" >/dev/null 2>&1; }
+
+for psi in 0 40 60 100 110; do
+  bench draw "$root/dist/Sumpmeter1.dll" "$out/oil_${psi}psi.png" --scale 3 \
+    LubePressure="$(awk "BEGIN { print $psi * 163.84 }")"
+done
+g="$root/dist/vaneo2.gau"
+bench draw "$g" "$out/homing_off.png" --scale 4 Latitude=0
+bench draw "$g" "$out/homing_at_home.png" --scale 4 Latitude=0 click=31,31 Heading=0
+# Home 42 minutes north, the aircraft heading 030: home is off to the left.
+bench draw "$g" "$out/homing_42nm.png" --scale 4 Latitude=77791 click=31,31 Latitude=0 Heading=30
+# Home 6 minutes east, heading 200: behind, to the left.
+bench draw "$g" "$out/homing_6nm.png" --scale 4 Longitude=78187493530 click=31,31 Longitude=0 Heading=200
+bench draw "$g" "$out/homing_999.png" --scale 4 Latitude=2222611 click=31,31 Latitude=0 Heading=135
+for scenario in oil_sweep homing_flight; do
+  module="$g"; [ "$scenario" = oil_sweep ] && module="$root/dist/Sumpmeter1.dll"
+  mkdir -p "$out/$scenario"
+  bench scenario "$module" "$root/scenarios/$scenario.txt" "$out/$scenario" --scale 2
+  cp "$out/$scenario/sheet.png" "$out/${scenario}_sheet.png"
+done
