@@ -16,7 +16,7 @@ g="$root/dist/vaneo2.gau"
 bench draw "$g" "$out/homing_off.png" --scale 4 Latitude=0
 bench draw "$g" "$out/homing_at_home.png" --scale 4 Latitude=0 click=31,31 Heading=0
 # Home 42 minutes north, the aircraft heading 030: home is off to the left.
-bench draw "$g" "$out/homing_42nm.png" --scale 4 Latitude=77791 click=31,31 Latitude=0 Heading=30
+bench draw "$g" "$out/homing_42nm.png" --scale 4 Latitude=77800 click=31,31 Latitude=0 Heading=30
 # Home 6 minutes east, heading 200: behind, to the left.
 bench draw "$g" "$out/homing_6nm.png" --scale 4 Longitude=78187493530 click=31,31 Longitude=0 Heading=200
 bench draw "$g" "$out/homing_999.png" --scale 4 Latitude=2222611 click=31,31 Latitude=0 Heading=135
