@@ -84,7 +84,9 @@ uint32_t HOST_CALL trigger_event(uint32_t event, uint32_t parameter) {
 }
 uint32_t HOST_CALL read_variable(ModuleVariable* v) {
   Bench& b = *current_bench;
-  if (b.in_module(v, sizeof *v)) v->value = b.variables[v->token & 255];
+  // Copied as bytes: the bench's own code must not touch the FPU while the
+  // module's control word (perhaps with exceptions unmasked) is in force.
+  if (b.in_module(v, sizeof *v)) std::memcpy(&v->value, &b.variables[v->token & 255], 8);
   return record(0xA0, {word(v)});
 }
 
@@ -179,11 +181,26 @@ std::vector<ElementHeader*> Bench::elements() const {
 }
 
 BenchCall Bench::call_checked(const char* what, const void* routine, const uint32_t* args,
-                              uint32_t arg_bytes, int expect_popped) {
+                              uint32_t arg_bytes, int expect_popped, bool leaf) {
   BenchCall c;
-  c.control_in = control_word;
+  c.control_in = leaf ? control_word : 0;
+  uint16_t before = 0;
+  asm volatile("fnstcw %0" : "=m"(before));
   bench_call(routine, args, arg_bytes, &c);
   char line[160];
+  const uint16_t expected_control = c.control_in ? c.control_in : before;
+  if ((c.control_out & 0x1F3F) != (expected_control & 0x1F3F)) {
+    std::snprintf(line, sizeof line, "%s changed the FPU control word from 0x%04X to 0x%04X", what,
+                  expected_control, c.control_out);
+    problems.push_back(line);
+  }
+  // The bench cleared the flags before the call; a callback or handler must
+  // leave none raised (the bench's own services raise none either).
+  if (leaf && (c.fpu_status & 0x3F)) {
+    std::snprintf(line, sizeof line, "%s left FP exception flags 0x%02X raised", what,
+                  c.fpu_status & 0x3F);
+    problems.push_back(line);
+  }
   if (c.popped != expect_popped) {
     std::snprintf(line, sizeof line, "%s removed %d bytes of arguments, not %d", what,
                   static_cast<int>(c.popped), expect_popped);
@@ -205,7 +222,8 @@ uint32_t Bench::routine(int index, uint32_t arg) {
                        reinterpret_cast<void*>(header->gauge_draw),
                        reinterpret_cast<void*>(header->gauge_uninstall)};
   const bool takes_arg = index == 1 || index == 4;
-  return call_checked(routine_name(index), fns[index], &arg, takes_arg ? 4 : 0, takes_arg ? 4 : 0)
+  return call_checked(routine_name(index), fns[index], &arg, takes_arg ? 4 : 0, takes_arg ? 4 : 0,
+                      false)
       .eax;
 }
 
@@ -214,7 +232,7 @@ void Bench::evaluate(ElementHeader*) {
   int texts = 0;
   for (ElementHeader* e : elements()) {
     auto refresh = [&](ModuleVariable& v) {
-      if (v.token) v.value = variables[v.token & 255];
+      if (v.token) std::memcpy(&v.value, &variables[v.token & 255], 8);
     };
     auto variable_callback = [&](ModuleVariable& source, VariableCallback cb, int axis,
                                  const char* what) {

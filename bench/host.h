@@ -72,8 +72,11 @@ class Bench {
   void set_variable(uint32_t token, double value) { variables[token & 255] = value; }
   void evaluate(ElementHeader* root);  // refresh embedded variables, call callbacks
   bool click(int x, int y);            // dispatch through the registered mouse list
+  // A leaf call (a callback or mouse handler) runs under control_word and
+  // must leave no FP exception flag raised; every call must give the
+  // control word back as it got it.
   BenchCall call_checked(const char* what, const void* routine, const uint32_t* args,
-                         uint32_t arg_bytes, int expect_popped);
+                         uint32_t arg_bytes, int expect_popped, bool leaf = true);
 
   // Reading the module's memory safely.
   bool in_module(const void* p, size_t size) const;
@@ -93,7 +96,7 @@ class Bench {
   std::vector<Reading> readings;        // from the latest evaluation
   uint32_t results[64] = {};            // what each service returns, by offset / 4
   double variables[256] = {};           // the variable store, by token
-  uint16_t control_word = 0;            // FPU control word for calls into the module
+  uint16_t control_word = 0;            // FPU control word for callbacks, 0: the bench's own
   MouseArea* mouse_list = nullptr;      // registered by register_mouse_areas
   bool evaluate_on_update = true;       // update_elements evaluates the tree
 

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <bit>
 #include <random>
+#include <vector>
 #include <string>
 
 #include "bench/host.h"
@@ -239,37 +241,99 @@ void mended_faults(Gauge& g) {
          "a home stored from NaN and 1e300 still gives a finite dot and a 3-character text");
 }
 
-// The module against the reference on random and boundary inputs: the
-// same texts, and offsets within 4 units in the last place of 24.5.
-void against_reference(Gauge& g, int count) {
+struct Input {
+  double home_lat, home_lon, lat, lon, heading;
+};
+
+// Random positions over the globe, and near home (distances around 10 and
+// below), across the prime meridian, with any heading.
+std::vector<Input> random_inputs(int count) {
   std::mt19937_64 rng(20261214);
   auto uniform = [&](double lo, double hi) {
     return std::uniform_real_distribution<double>(lo, hi)(rng);
   };
   const double max_lat = 90 * 111130.56, minute = 60 * 30.8695987654321;
-  const double ulp = std::nextafter(24.5, 100.0) - 24.5;
-  int text_mismatch = 0, offset_mismatch = 0;
+  auto near_zero_lon = [&] { return uniform(0, 1) < 0.5 ? uniform(0, 1e10) : kTurn - uniform(1, 1e10); };
+  std::vector<Input> out;
   for (int i = 0; i < count; ++i) {
-    double home_lat = uniform(-max_lat, max_lat), home_lon = uniform(0, kTurn);
-    double lat = uniform(-max_lat, max_lat), lon = uniform(0, kTurn);
-    const int kind = i % 4;
-    if (kind == 1) lat = home_lat + uniform(-15, 15) * minute, lon = home_lon;  // near, around 10
-    if (kind == 2) lat = home_lat + uniform(-1, 1) * minute, lon = std::fmod(home_lon + uniform(-2e9, 2e9) + kTurn, kTurn);
-    if (kind == 3) home_lon = uniform(0, 1) < 0.5 ? uniform(0, 1e10) : kTurn - uniform(1, 1e10),
-                   lon = uniform(0, 1) < 0.5 ? uniform(0, 1e10) : kTurn - uniform(1, 1e10);
-    const double heading = uniform(-720, 720);
-    g.home_at(home_lat, home_lon);
-    g.evaluate(lat, lon, heading);
+    Input in{uniform(-max_lat, max_lat), uniform(0, kTurn), uniform(-max_lat, max_lat),
+             uniform(0, kTurn), uniform(-720, 720)};
+    switch (i % 4) {
+      case 1: in.lat = in.home_lat + uniform(-15, 15) * minute, in.lon = in.home_lon; break;
+      case 2:
+        in.lat = in.home_lat + uniform(-1, 1) * minute;
+        in.lon = std::fmod(in.home_lon + uniform(-2e9, 2e9) + kTurn, kTurn);
+        break;
+      case 3: in.home_lon = near_zero_lon(), in.lon = near_zero_lon(); break;
+    }
+    out.push_back(in);
+  }
+  return out;
+}
+
+// The module against the reference: the same texts, and offsets within 4
+// units in the last place of 24.5.
+void against_reference(Gauge& g, const std::vector<Input>& inputs) {
+  const double ulp = std::nextafter(24.5, 100.0) - 24.5;
+  int text_mismatch = 0, offset_mismatch = 0, i = 0;
+  for (const Input& in : inputs) {
+    g.home_at(in.home_lat, in.home_lon);
+    g.evaluate(in.lat, in.lon, in.heading);
     double rx, ry;
-    reference::dot(g.ref, lat, lon, heading, rx, ry);
+    reference::dot(g.ref, in.lat, in.lon, in.heading, rx, ry);
     if (g.text != g.ref.text && ++text_mismatch <= 5)
       expect(false, "case %d: readout \"%s\", reference \"%s\"", i, g.text.c_str(), g.ref.text.c_str());
     if ((std::fabs(g.x - rx) > 4 * ulp || std::fabs(g.y - ry) > 4 * ulp) && ++offset_mismatch <= 5)
       expect(false, "case %d: dot (%.17g, %.17g), reference (%.17g, %.17g)", i, g.x, g.y, rx, ry);
+    ++i;
   }
   expect(text_mismatch == 0 && offset_mismatch == 0,
-         "%d random cases: %d readouts and %d offsets differ from the strict computation", count,
-         text_mismatch, offset_mismatch);
+         "%d random cases: %d readouts and %d offsets differ from the strict computation",
+         int(inputs.size()), text_mismatch, offset_mismatch);
+}
+
+// Whatever the host leaves in the x87 control word, the results are the
+// same to the bit, no exception flag is left raised and the control word
+// comes back unchanged (the bench checks each call).
+void host_fpu_states(Gauge& g, std::vector<Input> inputs) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (Input extra : {Input{111131, 0, 0, 0, 45}, Input{0, 0, 0, 0, 0}, Input{0, 0, nan, 0, 0},
+                      Input{0, 0, inf, -inf, inf}, Input{nan, nan, 1, 1, nan},
+                      Input{111130.56, 0, 0, 0, 0}, Input{0, 0, -9.97 * 1852.17592592592, 0, 0}})
+    inputs.push_back(extra);
+  auto run = [&](uint16_t control) {
+    g.b.control_word = control;
+    std::vector<std::string> results;
+    for (const Input& in : inputs) {
+      g.home_at(in.home_lat, in.home_lon);
+      g.evaluate(in.lat, in.lon, in.heading);
+      char line[96];
+      std::snprintf(line, sizeof line, "%s %016llX %016llX", g.text.c_str(),
+                    static_cast<unsigned long long>(std::bit_cast<uint64_t>(g.x)),
+                    static_cast<unsigned long long>(std::bit_cast<uint64_t>(g.y)));
+      results.push_back(line);
+    }
+    return results;
+  };
+  const std::vector<std::string> plain = run(0);
+  const struct {
+    uint16_t control;
+    const char* what;
+  } states[] = {{0x007F, "24-bit precision"},      {0x027F, "53-bit precision"},
+                {0x037F, "64-bit precision"},      {0x0F7F, "rounding toward zero"},
+                {0x0C7F, "24-bit, toward zero"},   {0x0372, "invalid and zero-divide unmasked"},
+                {0x0C72, "24-bit, toward zero, invalid and zero-divide unmasked"}};
+  for (const auto& st : states) {
+    const size_t problems = g.b.problems.size();
+    const std::vector<std::string> got = run(st.control);
+    size_t differ = 0;
+    for (size_t i = 0; i < got.size(); ++i) differ += got[i] != plain[i];
+    expect(differ == 0, "under %s (0x%04X): %u of %u results differ", st.what, st.control,
+           unsigned(differ), unsigned(got.size()));
+    expect(g.b.problems.size() == problems, "under %s: control word kept, no flag raised", st.what);
+  }
+  g.b.control_word = 0;
 }
 
 void version_resource(const char* path) {
@@ -343,7 +407,8 @@ int main(int argc, char** argv) {
   clicks_and_hidden(gauge);
   worked_cases(gauge);
   mended_faults(gauge);
-  against_reference(gauge, random_cases);
+  against_reference(gauge, random_inputs(random_cases));
+  host_fpu_states(gauge, random_inputs(random_cases / 4));
   version_resource(argv[1]);
   for (const std::string& p : bench.problems) expect(false, "calling convention: %s", p.c_str());
   return finish();

@@ -102,7 +102,11 @@ void callback_returns_value(Bench& b) {
       0x0000000000000001, 0x800FFFFFFFFFFFFF,    // subnormals
   };
   auto* needle = reinterpret_cast<NeedleElement*>(b.header->elements[0]->following_elements[0]);
+  // Under the bench's own control word, 24-bit precision toward zero, and
+  // with the invalid and zero-divide exceptions unmasked.
+  for (uint16_t control : {0, 0x0C7F, 0x0372, 0x0C72})
   for (uint64_t bits : cases) {
+    b.control_word = control;
     std::memcpy(&needle->source.value, &bits, 8);
     const uint32_t arg = addr(&needle->source);
     const BenchCall c = b.call_checked("oil_needle_callback",
@@ -111,9 +115,11 @@ void callback_returns_value(Bench& b) {
     expect(c.st0_loaded() && std::memcmp(c.st0, &want.significand, 8) == 0 &&
                std::memcmp(c.st0 + 8, &want.sign_exponent, 2) == 0,
            "the callback returns 0x%016llX unchanged", static_cast<unsigned long long>(bits));
-    expect((c.fpu_status & 0x3F) == 0, "no FP exception flag raised for 0x%016llX",
-           static_cast<unsigned long long>(bits));
+    expect((c.fpu_status & 0x3F) == 0 && c.control_out == (control ? control : c.control_out),
+           "no FP exception flag raised, control word kept, for 0x%016llX under 0x%04X",
+           static_cast<unsigned long long>(bits), control);
   }
+  b.control_word = 0;
   // Through the host's own path: the store refreshes source, update calls back.
   for (double psi : {-20.0, 0.0, 60.0, 130.0}) {
     b.set_variable(LubePressure, psi * 163.84);
