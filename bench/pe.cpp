@@ -37,7 +37,7 @@ void read_imports(PeFile& pe, uint32_t rva, uint32_t size) {
   for (uint32_t at = rva; size && at + 20 <= rva + size; at += 20) {
     const uint8_t* d = pe.at(at, 20);
     if (!d || !u32(d + 12)) break;
-    PeImport imp{c_string(pe, u32(d + 12)), {}};
+    PeImport imp{c_string(pe, u32(d + 12)), {}, u32(d + 16)};
     uint32_t thunk = u32(d) ? u32(d) : u32(d + 16);
     for (const uint8_t* t; (t = pe.at(thunk, 4)) && u32(t) && imp.functions.size() < 4096; thunk += 4)
       imp.functions.push_back(u32(t) & 0x80000000u ? "#" + std::to_string(u32(t) & 0xFFFF)

@@ -24,6 +24,7 @@ struct PeExport {
 struct PeImport {
   std::string dll;
   std::vector<std::string> functions;  // "#N" for imports by ordinal
+  uint32_t address_table = 0;          // RVA of the addresses the loader fills, one per function
 };
 
 struct PeResource {
