@@ -1,0 +1,162 @@
+// What the gauges cost, printed in one run (a command, not a test):
+//   - one evaluation of each callback through the bench, next to the bare
+//     maths that evaluation must do, measured in the same run, as a ratio;
+//   - heap allocations made by the modules while their callbacks run;
+//   - frames per second the bench draws for each gauge;
+//   - each module's file size and what takes its bytes.
+//
+//   benchmark Sumpmeter1.dll vaneo2.gau
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "bench/picture.h"
+
+namespace {
+
+double now() {
+  LARGE_INTEGER t, f;
+  QueryPerformanceCounter(&t);
+  QueryPerformanceFrequency(&f);
+  return double(t.QuadPart) / double(f.QuadPart);
+}
+
+// Nanoseconds per call of f, over enough calls to take about 0.3 s.
+template <class F>
+double per_call(F&& f) {
+  long n = 1;
+  for (;;) {
+    const double t0 = now();
+    for (long i = 0; i < n; ++i) f(i);
+    const double t = now() - t0;
+    if (t > 0.3) return t / n * 1e9;
+    n *= 4;
+  }
+}
+
+volatile double sink;
+
+// The bare maths of one evaluation, x87 as in the modules: the cosines of
+// two latitudes and a square root; the dot adds the heading's sine and cosine.
+__attribute__((noinline, optimize("no-fast-math"))) double distance_maths(double a, double b) {
+  return std::sqrt(std::cos(a) + std::cos(b) + 2.0);
+}
+__attribute__((noinline)) double dot_maths(double a, double b, double t) {
+  return distance_maths(a, b) + std::sin(t) * std::cos(t);
+}
+
+// Counting the modules' heap use: their imports of the C runtime's
+// allocator are pointed at these while the callbacks run.
+long allocations = 0;
+void* __cdecl counting_malloc(size_t n) { return ++allocations, std::malloc(n); }
+void* __cdecl counting_calloc(size_t n, size_t m) { return ++allocations, std::calloc(n, m); }
+void* __cdecl counting_realloc(void* p, size_t n) { return ++allocations, std::realloc(p, n); }
+
+void count_allocations(Bench& b) {
+  for (const PeImport& imp : b.pe.imports)
+    for (size_t i = 0; i < imp.functions.size(); ++i) {
+      void* replacement = imp.functions[i] == "malloc"    ? reinterpret_cast<void*>(counting_malloc)
+                          : imp.functions[i] == "calloc"  ? reinterpret_cast<void*>(counting_calloc)
+                          : imp.functions[i] == "realloc" ? reinterpret_cast<void*>(counting_realloc)
+                                                          : nullptr;
+      if (!replacement) continue;
+      void** slot = reinterpret_cast<void**>(reinterpret_cast<char*>(b.module) + imp.address_table + 4 * i);
+      DWORD old;
+      VirtualProtect(slot, 4, PAGE_READWRITE, &old);
+      *slot = replacement;
+      VirtualProtect(slot, 4, old, &old);
+    }
+}
+
+void module_size(const PeFile& pe, const char* path) {
+  std::printf("  %-28s %7u bytes:", path, unsigned(pe.bytes.size()));
+  for (const PeSection& s : pe.sections) std::printf(" %s %u", s.name.c_str(), s.raw_size);
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return std::printf("usage: benchmark OIL_MODULE HOMING_MODULE\n"), 2;
+  Bench oil;
+  if (!oil.load(argv[1])) return std::printf("error: %s\n", oil.error.c_str()), 2;
+  oil.routine(1, 0);
+  count_allocations(oil);
+  auto* needle = reinterpret_cast<NeedleElement*>(oil.header->elements[0]->following_elements[0]);
+  const uint32_t needle_arg = uint32_t(reinterpret_cast<uintptr_t>(&needle->source));
+
+  const double a = 0.5, b = 0.7;
+  const double bare_distance = per_call([&](long i) { sink = distance_maths(a + i * 1e-9, b); });
+  const double bare_dot = per_call([&](long i) { sink = dot_maths(a + i * 1e-9, b, 0.3 + i * 1e-9); });
+  const double bare_call = per_call([&](long i) {
+    needle->source.value = double(i);
+    oil.call_checked("needle", reinterpret_cast<void*>(needle->callback), &needle_arg, 4, 4);
+  });
+
+  Bench homing;
+  // Only one bench at a time drives its services: the homing bench is made
+  // after the oil measurements that go through the services are done.
+  if (!homing.load(argv[2])) return std::printf("error: %s\n", homing.error.c_str()), 2;
+  homing.routine(1, 0);
+  count_allocations(homing);
+  homing.set_variable(Latitude, 111131);
+  homing.click(31, 31);
+  homing.set_variable(Latitude, 5000);
+  homing.set_variable(Longitude, 1e11);
+  homing.set_variable(Heading, 30);
+  homing.routine(3);
+  auto* readout = reinterpret_cast<StringElement*>(homing.header->elements[0]->following_elements[0]);
+  auto* dot = reinterpret_cast<SliderElement*>(readout->header.following_elements[0]);
+  const uint32_t dot_arg = uint32_t(reinterpret_cast<uintptr_t>(&dot->axis_x.source));
+  const uint32_t text_arg[2] = {0, 0};
+  readout->sources[0].value = 5000, readout->sources[1].value = 1e11;
+  const double dot_x = per_call([&](long) {
+    homing.call_checked("dot x", reinterpret_cast<void*>(dot->axis_x.callback), &dot_arg, 4, 4);
+    homing.calls.clear();
+  });
+  const double dot_y = per_call([&](long) {
+    homing.call_checked("dot y", reinterpret_cast<void*>(dot->axis_y.callback), &dot_arg, 4, 4);
+    homing.calls.clear();
+  });
+  const double text = per_call([&](long) {
+    homing.call_checked("readout", reinterpret_cast<void*>(readout->callback), text_arg, 8, 8);
+  });
+  const double empty_call = per_call([&](long) {
+    homing.call_checked("module_init", reinterpret_cast<void*>(homing.linkage->module_init), nullptr, 0, 0);
+  });
+
+  std::printf("cost of one evaluation, through the bench (ns), against its bare maths:\n");
+  std::printf("  %-22s %9.1f   bare call into a module  %9.1f\n", "oil_needle_callback", bare_call, empty_call);
+  std::printf("  %-22s %9.1f   2 cos + sqrt             %9.1f   ratio %.2f\n", "distance_readout", text,
+              bare_distance, text / bare_distance);
+  std::printf("  %-22s %9.1f   2 cos + sqrt + sin, cos  %9.1f   ratio %.2f\n", "dot_x_position", dot_x,
+              bare_dot, dot_x / bare_dot);
+  std::printf("  %-22s %9.1f   2 cos + sqrt + sin, cos  %9.1f   ratio %.2f\n", "dot_y_position", dot_y,
+              bare_dot, dot_y / bare_dot);
+  std::printf("  (the calls through the bench include its own checked call, %.1f ns for an empty routine)\n",
+              empty_call);
+  std::printf("heap allocations by the modules during all those calls: %ld\n", allocations);
+
+  const double homing_frame = per_call([&](long) {
+    homing.routine(3);
+    homing.calls.clear();
+    Image frame = compose(homing);
+    sink = frame.pixels[0];
+  });
+  current_bench = &oil;  // the services now act for the oil pressure gauge
+  oil.set_variable(LubePressure, 9830);
+  const double oil_frame = per_call([&](long) {
+    oil.routine(3);
+    oil.calls.clear();
+    Image frame = compose(oil);
+    sink = frame.pixels[0];
+  });
+  std::printf("frames per second drawn by the bench:\n  Sumpmeter1 %.0f\n  vaneo2     %.0f\n",
+              1e9 / oil_frame, 1e9 / homing_frame);
+  std::printf("module sizes:\n");
+  module_size(oil.pe, argv[1]);
+  module_size(homing.pe, argv[2]);
+  return 0;
+}
