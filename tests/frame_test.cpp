@@ -9,15 +9,9 @@
 
 #include "bench/host.h"
 #include "tests/check.h"
+#include "tests/record_check.h"
 
 namespace {
-
-uint32_t word_at(const void* base, size_t offset) {
-  uint32_t w;
-  std::memcpy(&w, static_cast<const char*>(base) + offset, 4);
-  return w;
-}
-uint32_t addr(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
 void exported_records(Bench& b) {
   // As stored in the file, before the bench wrote its table address.

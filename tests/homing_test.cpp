@@ -15,33 +15,13 @@
 
 #include "bench/host.h"
 #include "tests/check.h"
+#include "tests/record_check.h"
 #include "tests/homing_reference.h"
 
 namespace {
 
 constexpr double kTurn = 281474976710656.0;  // 2^48 host longitude units
 double degrees_east(double d) { return d / 360.0 * kTurn; }
-
-uint32_t word_at(const void* base, size_t offset) {
-  uint32_t w;
-  std::memcpy(&w, static_cast<const char*>(base) + offset, 4);
-  return w;
-}
-uint32_t addr(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-
-struct Word {
-  uint32_t offset, value;
-};
-void record_words(const char* name, const void* record, size_t size,
-                  std::initializer_list<Word> words) {
-  for (size_t off = 0; off < size; off += 4) {
-    uint32_t want = 0;
-    for (const Word& w : words)
-      if (w.offset == off) want = w.value;
-    const uint32_t got = word_at(record, off);
-    expect(got == want, "%s word at %u: 0x%X, expected 0x%X", name, unsigned(off), got, want);
-  }
-}
 
 // The gauge under test and the reference beside it.
 struct Gauge {
