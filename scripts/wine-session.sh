@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Starts (or stops) one Wine session for a run of many Win32 programs: a
-# persistent wineserver with Wine's own services already up. Without it
-# every program would boot the session again, and the services it starts
-# would hold the program's output pipes open after it ends.
+# Starts (or stops) one Wine session for many Win32 programs: a persistent
+# wineserver with Wine's own services already up. Without it every program
+# would boot the session again, and the services it starts would hold the
+# program's output pipes open after it ends. Starting is a no-op when the
+# session is up.
 source "$(dirname "$0")/wine-env.sh"
 case "${1:-start}" in
   start)
-    wineserver -p </dev/null >/dev/null 2>&1
-    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+    # Exit status 0 only when this call started the server.
+    if wineserver -p </dev/null >/dev/null 2>&1; then
+      wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+    fi
     ;;
   stop)
     wineserver -k >/dev/null 2>&1 || true
