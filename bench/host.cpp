@@ -360,7 +360,6 @@ bool Bench::check_loaded() {
   header = linkage->gauges[0];
   if (!in_module(header, sizeof *header) || !in_module(header->elements, 8))
     return error = path + ": the gauge header lies outside the module", false;
-  header = linkage->gauges[0];
   return true;
 }
 

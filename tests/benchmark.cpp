@@ -76,6 +76,14 @@ void module_size(const PeFile& pe, const char* path) {
   std::printf("\n");
 }
 
+// A service table that only does what the dot needs, without the bench's
+// recording: what the callbacks cost in a host whose read_variable is cheap.
+double store[256];
+uint32_t HOST_CALL plain_read_variable(ModuleVariable* v) {
+  std::memcpy(&v->value, &store[v->token & 255], 8);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,6 +128,15 @@ int main(int argc, char** argv) {
     homing.call_checked("dot y", reinterpret_cast<void*>(dot->axis_y.callback), &dot_arg, 4, 4);
     homing.calls.clear();
   });
+  static void* plain_table[64];
+  std::memcpy(plain_table, homing.table, sizeof plain_table);
+  std::memcpy(store, homing.variables, sizeof store);
+  reinterpret_cast<PanelServices*>(plain_table)->read_variable = plain_read_variable;
+  homing.import_table->services = reinterpret_cast<PanelServices*>(plain_table);
+  const double plain_dot_x = per_call([&](long) {
+    homing.call_checked("dot x", reinterpret_cast<void*>(dot->axis_x.callback), &dot_arg, 4, 4);
+  });
+  homing.import_table->services = homing.table;
   const double text = per_call([&](long) {
     homing.call_checked("readout", reinterpret_cast<void*>(readout->callback), text_arg, 8, 8);
   });
@@ -135,6 +152,8 @@ int main(int argc, char** argv) {
               bare_dot, dot_x / bare_dot);
   std::printf("  %-22s %9.1f   2 cos + sqrt + sin, cos  %9.1f   ratio %.2f\n", "dot_y_position", dot_y,
               bare_dot, dot_y / bare_dot);
+  std::printf("  %-22s %9.1f   with a read_variable that only copies     ratio %.2f\n", "dot_x_position",
+              plain_dot_x, plain_dot_x / bare_dot);
   std::printf("  (the calls through the bench include its own checked call, %.1f ns for an empty routine)\n",
               empty_call);
   std::printf("heap allocations by the modules during all those calls: %ld\n", allocations);
