@@ -10,9 +10,12 @@
 // (Latitude=111131, 148=9830) and clicks at gauge pixels (click=31,31), and
 // run one update; dump prints the gauge as the host sees it with every
 // callback's result and service call, draw writes the frame the host would
-// show (--scale N enlarges it). Exit status: 0 when all is well, 1 when the module broke the
-// calling convention or wrote outside its text buffer, 2 for a bad command
-// line or a file that is not a gauge module.
+// show (--scale N enlarges it).
+//
+// Exit status: 0 when all is well; 1 when the module broke the calling
+// convention or wrote outside its text buffer; 2 for a bad command line, a
+// bad scenario, or a file that is not a gauge module; 3 when the module
+// called a host service that gauges of this format never use.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
