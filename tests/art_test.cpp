@@ -75,11 +75,15 @@ void oil_needle(const Bitmap& bm) {
 // red) between radius 40 and 44 within 5 degrees of where it should be.
 void oil_dial(const Bitmap& bm) {
   common("oil dial", bm, 101, 101);
-  bool outside_black = true;
+  bool outside_black = true, inside_drawn = true;
   for (int y = 0; y < 101; ++y)
-    for (int x = 0; x < 101; ++x)
-      if (std::hypot(x - 50, y - 50) > 45.5) outside_black = outside_black && bm.black(x, y);
+    for (int x = 0; x < 101; ++x) {
+      const double r = std::hypot(x - 50, y - 50);
+      if (r > 45.5) outside_black = outside_black && bm.black(x, y);
+      if (r <= 44) inside_drawn = inside_drawn && !bm.black(x, y);
+    }
   expect(outside_black, "the dial is black outside its face");
+  expect(inside_drawn, "black is used nowhere on the face (radius 44)");
   const int points[6][2] = {{21, 29}, {46, 14}, {74, 22}, {86, 50}, {74, 77}, {46, 89}};
   for (int i = 0; i < 6; ++i) {
     const double want = degrees(points[i][0] - 50, points[i][1] - 50);
