@@ -138,10 +138,15 @@ void clicks_and_hidden(Gauge& g) {
   expect(tokens(1) == "71 72 86 71 72 86 ", "an update: each dot callback reads latitude, "
          "longitude, heading; the readout reads nothing: %s", tokens(1).c_str());
   expect(g.flags == 0x7 && g.text == " 60", "homing on: 0x7 and \" 60\" (%s)", g.text.c_str());
+  b.calls.clear();
   g.click(0, 0);  // off, and the home point is now here
   g.evaluate(0, 0, 0);
   expect(g.flags == 0x40000007 && g.text == "OFF", "a second click turns homing off");
   g.click(0, 0);  // on again, home here
+  size_t events = 0;
+  for (const ServiceCall& c : b.calls)
+    events += c.offset == 0x90 && c.args[0] == 65536 && c.args[1] == 0;
+  expect(events == 2, "every click sends trigger_event(65536, 0), the one that turns homing off too");
   g.evaluate(111131, 0, 0);  // 1 deg north of the new home
   expect(g.flags == 0x7 && g.text == " 60" && std::fabs(g.y + 24.5) < 2e-6,
          "a third click turns it on at that click's position (home now behind)");
