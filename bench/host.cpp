@@ -60,7 +60,7 @@ uint32_t HOST_CALL install_elements(ElementHeader* e, uint32_t arg) {
 uint32_t HOST_CALL initialize_elements(ElementHeader* e) { return record(0x68, {word(e)}); }
 uint32_t HOST_CALL update_elements(ElementHeader* e) {
   const uint32_t r = record(0x6C, {word(e)});
-  if (current_bench->evaluate_on_update) current_bench->evaluate(e);
+  if (current_bench->evaluate_on_update) current_bench->evaluate();
   return r;
 }
 uint32_t HOST_CALL generate_elements(ElementHeader* e, uint32_t phase) {
@@ -227,7 +227,7 @@ uint32_t Bench::routine(int index, uint32_t arg) {
       .eax;
 }
 
-void Bench::evaluate(ElementHeader*) {
+void Bench::evaluate() {
   readings.clear();
   int texts = 0;
   for (ElementHeader* e : elements()) {

@@ -73,7 +73,7 @@ class Bench {
   // What the host does while it works through the tree (the bench does it in
   // update_elements): for every element of the gauge in tree order, refresh
   // its embedded variables from the store and call its callbacks.
-  void evaluate(ElementHeader* root);
+  void evaluate();
   bool click(int x, int y);            // dispatch through the registered mouse list
   // A leaf call (a callback or mouse handler) runs under control_word and
   // must leave no FP exception flag raised; every call must give the

@@ -60,8 +60,9 @@ DotOffsets dot_offsets() {
   return {(c * h.east - n * h.north) / s, (n * h.east + c * h.north) / s};
 }
 
-}  // namespace
-
+// Conversions that x87 hardware would do, defined for every double: NaN and
+// values outside the integer's range give the "integer indefinite" (the
+// lowest value), everything else truncates toward zero.
 int32_t truncate_to_int32(double value) {
   if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;
   return static_cast<int32_t>(value);
@@ -71,6 +72,8 @@ int64_t truncate_to_int64(double value) {
   if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) return INT64_MIN;
   return static_cast<int64_t>(value);
 }
+
+}  // namespace
 
 HomeOffset home_offset(double present_latitude, double present_longitude) {
   double hlat = single(home_latitude);

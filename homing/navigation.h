@@ -17,12 +17,6 @@ struct HomeOffset {
 };
 HomeOffset home_offset(double present_latitude, double present_longitude);
 
-// Conversions that x87 hardware would do, defined for every double: NaN and
-// values outside the integer's range give the "integer indefinite" (the
-// lowest value), everything else truncates toward zero.
-int32_t truncate_to_int32(double value);
-int64_t truncate_to_int64(double value);
-
 uint32_t HOST_CALL toggle_homing(uint32_t, uint32_t);
 long double HOST_CALL dot_x_position(ModuleVariable*);
 long double HOST_CALL dot_y_position(ModuleVariable*);

@@ -1,5 +1,5 @@
 # Runs a Win32 program under Wine and checks its exit status and output.
-#   cmake -DPROGRAM=... -DARGS="a;b" -DEXIT=N -DMATCH=regex [-DMATCH2=regex]
+#   cmake -DPROGRAM=... -DARGS="a;b" -DEXIT=N -DMATCH=regex [-DMATCH1=regex -DMATCH2=regex]
 #         -DRUNNER=wine-run.sh -P expect_run.cmake
 execute_process(COMMAND ${RUNNER} ${PROGRAM} ${ARGS}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_QUIET TIMEOUT 300)
@@ -8,7 +8,7 @@ message("${out}")
 if(NOT status STREQUAL "${EXIT}")
   message(FATAL_ERROR "exit status ${status}, expected ${EXIT}")
 endif()
-foreach(pattern IN ITEMS "${MATCH}" "${MATCH2}" "${MATCH3}")
+foreach(pattern IN ITEMS "${MATCH}" "${MATCH1}" "${MATCH2}" "${MATCH3}")
   if(pattern AND NOT out MATCHES "${pattern}")
     message(FATAL_ERROR "output does not match: ${pattern}")
   endif()

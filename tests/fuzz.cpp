@@ -71,7 +71,7 @@ void fuzz_homing(const char* path, long count) {
     b.set_variable(Longitude, any_double(0, turn));
     b.set_variable(Heading, any_double(-720, 720));
     b.control_word = any_control();
-    b.evaluate(nullptr);
+    b.evaluate();
     b.calls.clear();  // the log of service calls is not needed here
     for (const Reading& r : b.readings) {
       if (r.element->element_type == String && (r.overflow || r.text.size() > 3 || r.text.empty()))
