@@ -7,7 +7,9 @@ sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 need=()
-for pkg in cmake make g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 \
+# wine64 brings the 64-bit wineserver, which serves 32-bit programs too and
+# runs natively where 32-bit Linux code has to be emulated.
+for pkg in cmake make g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 wine64 \
            wine32-preloader:i386 libgcc-s1:i386 fonts-liberation qemu-user-static; do
   have "$pkg" || need+=("$pkg")
 done

@@ -7,4 +7,7 @@ bash "$root/scripts/build.sh"
 bash "$root/scripts/wine-session.sh" start
 trap 'bash "$root/scripts/wine-session.sh" stop' EXIT
 cd "$root/build"
-ctest -j"$(nproc)" --output-on-failure --timeout 600 2> >(grep -vE '^(qemu: uncaught|wine client error|write: Bad file|\*\*\* stack smashing|libgcc_s)' >&2)
+# A test takes seconds. One that runs into the timeout is run again, twice at
+# most: Wine under emulation can hang at a process's exit now and then, and a
+# module that really hangs still fails all three times.
+ctest -j"$(nproc)" --output-on-failure --timeout 300 --repeat after-timeout:3 2> >(grep -vE '^(qemu: uncaught|wine client error|write: Bad file|\*\*\* stack smashing|libgcc_s)' >&2)

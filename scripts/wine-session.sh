@@ -9,7 +9,14 @@ case "${1:-start}" in
   start)
     # Exit status 0 only when this call started the server.
     if wineserver -p </dev/null >/dev/null 2>&1; then
-      wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+      # Under emulation the first boot can hang now and then: start afresh.
+      for attempt in 1 2 3; do
+        timeout 300 wine cmd /c exit </dev/null >/dev/null 2>&1 && break
+        echo "wine-session: Wine did not start (attempt $attempt), starting it again" >&2
+        wineserver -k >/dev/null 2>&1 || true
+        sleep 1
+        wineserver -p </dev/null >/dev/null 2>&1 || true
+      done
     fi
     ;;
   stop)
