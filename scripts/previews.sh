@@ -6,7 +6,17 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$root/dist/preview"
 mkdir -p "$out"
-bench() { "$root/scripts/wine-run.sh" "$root/dist/bench.exe" "$@" >/dev/null 2>&1; }
+# Each drawing takes a second or two; one that hangs (Wine under emulation
+# can, now and then, at a process's exit) is drawn again.
+bench() {
+  local attempt
+  for attempt in 1 2 3; do
+    timeout 300 "$root/scripts/wine-run.sh" "$root/dist/bench.exe" "$@" >/dev/null 2>&1 && return 0
+    [ $? -eq 124 ] || break
+  done
+  echo "previews: bench $* failed" >&2
+  return 1
+}
 
 for psi in 0 40 60 100 110; do
   bench draw "$root/dist/Sumpmeter1.dll" "$out/oil_${psi}psi.png" --scale 3 \
