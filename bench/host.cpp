@@ -7,12 +7,20 @@
 #include <cstring>
 #include <utility>
 
+#include "frame/result.h"
+
 Bench* current_bench = nullptr;
 
 long double BenchCall::st0_value() const {
   long double v = 0;
   std::memcpy(&v, st0, 10);
   return v;
+}
+
+bool BenchCall::st0_is(uint64_t double_bits) const {
+  const X87Extended want = widen_bits(double_bits);
+  return std::memcmp(st0, &want.significand, 8) == 0 &&
+         std::memcmp(st0 + 8, &want.sign_exponent, 2) == 0;
 }
 
 namespace {

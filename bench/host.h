@@ -26,6 +26,7 @@ struct BenchCall {
   bool st0_loaded() const { return (fpu_status >> 11) & 7; }
   long double st0_value() const;
   double st0_double() const { return static_cast<double>(st0_value()); }
+  bool st0_is(uint64_t double_bits) const;  // ST(0) is exactly that double, widened
 };
 static_assert(sizeof(BenchCall) == 36);
 

@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
   bench.routine(1, 0);  // gauge_install
   if (command == "scenario") {
     std::string error;
-    if (run_scenario(bench, argv[3], argv[4], scale, error)) {
+    if (!run_scenario(bench, argv[3], argv[4], scale, error)) {
       std::printf("error: %s\n", error.c_str());
       return 2;
     }

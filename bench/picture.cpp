@@ -210,22 +210,32 @@ Image contact_sheet(const std::vector<Image>& frames, const std::vector<std::str
 
 namespace {
 
+// The pixels as 24-bit rows of blue, green, red, each padded to 4 bytes,
+// top row first or (as BMP files store them) bottom row first.
+std::vector<uint8_t> bgr_rows(const Image& image, bool bottom_up, UINT& stride) {
+  stride = (image.width * 3 + 3) & ~3u;
+  std::vector<uint8_t> rows(size_t(stride) * image.height, 0);
+  for (int y = 0; y < image.height; ++y) {
+    uint8_t* row = &rows[size_t(bottom_up ? image.height - 1 - y : y) * stride];
+    for (int x = 0; x < image.width; ++x)
+      std::memcpy(row + 3 * x, &image.pixels[size_t(y) * image.width + x], 3);
+  }
+  return rows;
+}
+
 bool write_bmp(const Image& image, const std::string& path) {
-  const int stride = (image.width * 3 + 3) & ~3;
+  UINT stride = 0;
+  const std::vector<uint8_t> rows = bgr_rows(image, true, stride);
   BITMAPFILEHEADER file = {};
   BITMAPINFOHEADER info = {sizeof info, image.width, image.height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
   file.bfType = 0x4D42;
   file.bfOffBits = sizeof file + sizeof info;
-  file.bfSize = file.bfOffBits + stride * image.height;
+  file.bfSize = file.bfOffBits + DWORD(rows.size());
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   std::fwrite(&file, sizeof file, 1, f);
   std::fwrite(&info, sizeof info, 1, f);
-  std::vector<uint8_t> row(stride, 0);
-  for (int y = image.height - 1; y >= 0; --y) {
-    for (int x = 0; x < image.width; ++x) std::memcpy(&row[3 * x], &image.pixels[size_t(y) * image.width + x], 3);
-    std::fwrite(row.data(), 1, row.size(), f);
-  }
+  std::fwrite(rows.data(), 1, rows.size(), f);
   return std::fclose(f) == 0;
 }
 
@@ -259,11 +269,8 @@ bool write_png(const Image& image, const std::string& path) {
     return false;
   WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
   if (FAILED(frame->SetPixelFormat(&format)) || format != GUID_WICPixelFormat24bppBGR) return false;
-  const UINT stride = (image.width * 3 + 3) & ~3u;
-  std::vector<uint8_t> rows(size_t(stride) * image.height, 0);
-  for (int y = 0; y < image.height; ++y)
-    for (int x = 0; x < image.width; ++x)
-      std::memcpy(&rows[size_t(y) * stride + 3 * x], &image.pixels[size_t(y) * image.width + x], 3);
+  UINT stride = 0;
+  std::vector<uint8_t> rows = bgr_rows(image, false, stride);  // WritePixels takes non-const
   return SUCCEEDED(frame->WritePixels(image.height, stride, UINT(rows.size()), rows.data())) &&
          SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
 }

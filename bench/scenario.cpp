@@ -6,10 +6,10 @@
 
 #include "bench/picture.h"
 
-int run_scenario(Bench& b, const std::string& file, const std::string& out_dir, int scale,
-                 std::string& error) {
+bool run_scenario(Bench& b, const std::string& file, const std::string& out_dir, int scale,
+                  std::string& error) {
   std::ifstream in(file);
-  if (!in) return error = "cannot open scenario " + file, 2;
+  if (!in) return error = "cannot open scenario " + file, false;
   CreateDirectoryA(out_dir.c_str(), nullptr);  // may be there already
   Image background;
   load_bitmap(b.module, b.header->elements[0]->resource_id, background);
@@ -37,34 +37,34 @@ int run_scenario(Bench& b, const std::string& file, const std::string& out_dir, 
     if (verb == "set") {
       uint32_t token;
       double value;
-      if (args.size() != 2) return error = where + "expected: set VARIABLE VALUE", 2;
-      if (!parse_variable(args[0], token)) return error = where + "unknown variable " + args[0], 2;
-      if (!parse_number(args[1], value)) return error = where + "not a number: " + args[1], 2;
+      if (args.size() != 2) return error = where + "expected: set VARIABLE VALUE", false;
+      if (!parse_variable(args[0], token)) return error = where + "unknown variable " + args[0], false;
+      if (!parse_number(args[1], value)) return error = where + "not a number: " + args[1], false;
       b.set_variable(token, value);
     } else if (verb == "click") {
       double x, y;
       if (args.size() != 2 || !parse_number(args[0], x) || !parse_number(args[1], y))
-        return error = where + "expected: click X Y, in whole pixels", 2;
+        return error = where + "expected: click X Y, in whole pixels", false;
       if (x < 0 || y < 0 || x >= background.width || y >= background.height || x != int(x) || y != int(y))
         return error = where + "click at " + args[0] + ", " + args[1] + " is outside the gauge's " +
                        std::to_string(background.width) + " x " + std::to_string(background.height) +
                        " pixels",
-               2;
+               false;
       b.click(int(x), int(y));
     } else if (verb == "advance") {
       double steps;
       if (args.size() < 2 || !parse_number(args[0], steps) || steps < 1 || steps > 1000 ||
           steps != int(steps))
-        return error = where + "expected: advance STEPS VARIABLE=VALUE..., STEPS from 1 to 1000", 2;
+        return error = where + "expected: advance STEPS VARIABLE=VALUE..., STEPS from 1 to 1000", false;
       std::vector<std::pair<uint32_t, double>> targets;
       for (size_t i = 1; i < args.size(); ++i) {
         const size_t eq = args[i].find('=');
         uint32_t token;
         double value;
         if (eq == std::string::npos || !parse_variable(args[i].substr(0, eq), token))
-          return error = where + "unknown variable in " + args[i], 2;
+          return error = where + "unknown variable in " + args[i], false;
         if (!parse_number(args[i].substr(eq + 1), value))
-          return error = where + "not a number in " + args[i], 2;
+          return error = where + "not a number in " + args[i], false;
         targets.push_back({token, value});
       }
       std::vector<double> from;
@@ -78,18 +78,18 @@ int run_scenario(Bench& b, const std::string& file, const std::string& out_dir, 
           std::snprintf(part, sizeof part, "%s%s=%.6g", i ? " " : "", variable_name(targets[i].first), v);
           label += part;
         }
-        if (!draw(label)) return error = where + "cannot write a frame into " + out_dir, 2;
+        if (!draw(label)) return error = where + "cannot write a frame into " + out_dir, false;
       }
     } else if (verb == "draw") {
       std::string label;
       for (const auto& a : args) label += (label.empty() ? "" : " ") + a;
-      if (!draw(label.empty() ? line : label)) return error = where + "cannot write a frame into " + out_dir, 2;
+      if (!draw(label.empty() ? line : label)) return error = where + "cannot write a frame into " + out_dir, false;
     } else {
-      return error = where + "unknown step \"" + verb + "\" (set, click, advance, draw)", 2;
+      return error = where + "unknown step \"" + verb + "\" (set, click, advance, draw)", false;
     }
   }
-  if (frames.empty()) return error = file + ": no frame drawn (no draw or advance step)", 2;
+  if (frames.empty()) return error = file + ": no frame drawn (no draw or advance step)", false;
   if (!write_image(contact_sheet(frames, labels, 6), out_dir + "/sheet.png"))
-    return error = "cannot write " + out_dir + "/sheet.png", 2;
-  return 0;
+    return error = "cannot write " + out_dir + "/sheet.png", false;
+  return true;
 }

@@ -17,6 +17,6 @@
 
 #include "bench/host.h"
 
-// 0 when all went well; otherwise `error` says "FILE:LINE: problem".
-int run_scenario(Bench& bench, const std::string& file, const std::string& out_dir, int scale,
-                 std::string& error);
+// False when a step fails, with `error` saying "FILE:LINE: problem".
+bool run_scenario(Bench& bench, const std::string& file, const std::string& out_dir, int scale,
+                  std::string& error);

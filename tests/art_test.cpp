@@ -52,6 +52,20 @@ void common(const char* name, const Bitmap& bm, int w, int h) {
   expect(bm.palette[0] == 0, "%s: palette entry 0 is pure black", name);
 }
 
+// A round face: black everywhere beyond `outside` pixels from (c, c), and
+// nowhere within `inside`.
+void round_face(const char* name, const Bitmap& bm, int c, double outside, double inside) {
+  bool black_out = true, drawn_in = true;
+  for (int y = 0; y < bm.height; ++y)
+    for (int x = 0; x < bm.width; ++x) {
+      const double r = std::hypot(x - c, y - c);
+      if (r > outside) black_out = black_out && bm.black(x, y);
+      if (r <= inside) drawn_in = drawn_in && !bm.black(x, y);
+    }
+  expect(black_out, "%s is black beyond %.1f pixels from (%d, %d)", name, outside, c, c);
+  expect(drawn_in, "%s is never black within %.1f pixels", name, inside);
+}
+
 double degrees(double dx, double dy) {
   const double a = std::atan2(dy, dx) * 180 / 3.14159265358979323846;
   return a < 0 ? a + 360 : a;
@@ -75,15 +89,7 @@ void oil_needle(const Bitmap& bm) {
 // red) between radius 40 and 44 within 5 degrees of where it should be.
 void oil_dial(const Bitmap& bm) {
   common("oil dial", bm, 101, 101);
-  bool outside_black = true, inside_drawn = true;
-  for (int y = 0; y < 101; ++y)
-    for (int x = 0; x < 101; ++x) {
-      const double r = std::hypot(x - 50, y - 50);
-      if (r > 45.5) outside_black = outside_black && bm.black(x, y);
-      if (r <= 44) inside_drawn = inside_drawn && !bm.black(x, y);
-    }
-  expect(outside_black, "the dial is black outside its face");
-  expect(inside_drawn, "black is used nowhere on the face (radius 44)");
+  round_face("the oil dial", bm, 50, 45.5, 44);
   const int points[6][2] = {{21, 29}, {46, 14}, {74, 22}, {86, 50}, {74, 77}, {46, 89}};
   for (int i = 0; i < 6; ++i) {
     const double want = degrees(points[i][0] - 50, points[i][1] - 50);
@@ -108,15 +114,7 @@ void oil_dial(const Bitmap& bm) {
 
 void homing_face(const Bitmap& bm) {
   common("homing face", bm, 63, 63);
-  bool ok_out = true, ok_in = true;
-  for (int y = 0; y < 63; ++y)
-    for (int x = 0; x < 63; ++x) {
-      const double r = std::hypot(x - 31, y - 31);
-      if (r > 31.7) ok_out = ok_out && bm.black(x, y);
-      if (r <= 31.6) ok_in = ok_in && !bm.black(x, y);
-    }
-  expect(ok_out, "the face is black beyond 31.7 pixels from (31, 31)");
-  expect(ok_in, "the face is never black within 31.6 pixels");
+  round_face("the homing face", bm, 31, 31.7, 31.6);
   bool tick = true;
   for (int y = 9; y <= 13; ++y) tick = tick && bm.rgb(31, y) == 0xACB0AD;
   expect(tick, "the tick mark fills column 31, rows 9 to 13, in (172, 176, 173)");

@@ -7,13 +7,14 @@
 // convention, the control word and the exception flags (by the bench).
 //
 //   fuzz Sumpmeter1.dll vaneo2.gau [CASES]    CASES per callback, default 20000
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "bench/host.h"
-#include "frame/result.h"
 #include "tests/check.h"
 
 namespace {
@@ -47,12 +48,9 @@ void fuzz_oil(const char* path, long count) {
     b.control_word = any_control();
     const BenchCall c = b.call_checked("oil_needle_callback", reinterpret_cast<void*>(needle->callback),
                                        &arg, 4, 4);
-    const X87Extended want = widen_bits(bits);
-    if (std::memcmp(c.st0, &want.significand, 8) || std::memcmp(c.st0 + 8, &want.sign_exponent, 2))
-      fail("the oil callback changed its value", bits);
+    if (!c.st0_is(bits)) fail("the oil callback changed its value", bits);
   }
-  for (size_t i = 0; i < b.problems.size() && i < 10; ++i) fail(b.problems[i].c_str(), 0);
-  failures += long(b.problems.size()) - std::min<long>(10, long(b.problems.size()));
+  for (const std::string& p : b.problems) fail(p.c_str(), 0);
 }
 
 void fuzz_homing(const char* path, long count) {

@@ -21,6 +21,7 @@
 namespace {
 
 constexpr double kTurn = 281474976710656.0;  // 2^48 host longitude units
+constexpr double kMinute = 60 * 30.8695987654321;  // host latitude units per minute of arc
 double degrees_east(double d) { return d / 360.0 * kTurn; }
 
 // The gauge under test and the reference beside it.
@@ -154,7 +155,6 @@ void clicks_and_hidden(Gauge& g) {
 
 void worked_cases(Gauge& g) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double minute = 60 * 30.8695987654321;  // latitude units per minute of arc
   struct Case {
     const char* what;
     double home_lat, home_lon, lat, lon, heading;
@@ -174,9 +174,9 @@ void worked_cases(Gauge& g) {
        nan, -24.5},
       {"across 180 deg", 0, degrees_east(179.9), 0, degrees_east(180.125), 270, " 13", nan, 24.5},
       {"20 deg north is clamped", 20 * 111130.56, 0, 0, 0, 0, "999", 0, 24.5},
-      {"10.0001 minutes", 0, 0, -10.0001 * minute, 0, 0, " 10", nan, nan},
-      {"9.94 minutes", 0, 0, -9.94 * minute, 0, 0, "9.9", nan, nan},
-      {"9.97 minutes keeps the text", 0, 0, -9.97 * minute, 0, 0, "9.9", nan, nan},
+      {"10.0001 minutes", 0, 0, -10.0001 * kMinute, 0, 0, " 10", nan, nan},
+      {"9.94 minutes", 0, 0, -9.94 * kMinute, 0, 0, "9.9", nan, nan},
+      {"9.97 minutes keeps the text", 0, 0, -9.97 * kMinute, 0, 0, "9.9", nan, nan},
       {"zero distance", 0, 0, 0, 0, 0, "0.0", 0, 24.5},
       {"89 north, 90 deg east", 9890620, 0, 9890620, degrees_east(90), 0, " 94", -24.5, nan},
   };
@@ -237,16 +237,16 @@ std::vector<Input> random_inputs(int count) {
   auto uniform = [&](double lo, double hi) {
     return std::uniform_real_distribution<double>(lo, hi)(rng);
   };
-  const double max_lat = 90 * 111130.56, minute = 60 * 30.8695987654321;
+  const double max_lat = 90 * 111130.56;
   auto near_zero_lon = [&] { return uniform(0, 1) < 0.5 ? uniform(0, 1e10) : kTurn - uniform(1, 1e10); };
   std::vector<Input> out;
   for (int i = 0; i < count; ++i) {
     Input in{uniform(-max_lat, max_lat), uniform(0, kTurn), uniform(-max_lat, max_lat),
              uniform(0, kTurn), uniform(-720, 720)};
     switch (i % 4) {
-      case 1: in.lat = in.home_lat + uniform(-15, 15) * minute, in.lon = in.home_lon; break;
+      case 1: in.lat = in.home_lat + uniform(-15, 15) * kMinute, in.lon = in.home_lon; break;
       case 2:
-        in.lat = in.home_lat + uniform(-1, 1) * minute;
+        in.lat = in.home_lat + uniform(-1, 1) * kMinute;
         in.lon = std::fmod(in.home_lon + uniform(-2e9, 2e9) + kTurn, kTurn);
         break;
       case 3: in.home_lon = near_zero_lon(), in.lon = near_zero_lon(); break;
@@ -285,7 +285,7 @@ void host_fpu_states(Gauge& g, std::vector<Input> inputs) {
   const double inf = std::numeric_limits<double>::infinity();
   for (Input extra : {Input{111131, 0, 0, 0, 45}, Input{0, 0, 0, 0, 0}, Input{0, 0, nan, 0, 0},
                       Input{0, 0, inf, -inf, inf}, Input{nan, nan, 1, 1, nan},
-                      Input{111130.56, 0, 0, 0, 0}, Input{0, 0, -9.97 * 1852.17592592592, 0, 0}})
+                      Input{111130.56, 0, 0, 0, 0}, Input{0, 0, -9.97 * kMinute, 0, 0}})
     inputs.push_back(extra);
   auto run = [&](uint16_t control) {
     g.b.control_word = control;

@@ -89,10 +89,8 @@ void callback_returns_value(Bench& b) {
     const uint32_t arg = addr(&needle->source);
     const BenchCall c = b.call_checked("oil_needle_callback",
                                        reinterpret_cast<void*>(needle->callback), &arg, 4, 4);
-    const X87Extended want = widen_bits(bits);
-    expect(c.st0_loaded() && std::memcmp(c.st0, &want.significand, 8) == 0 &&
-               std::memcmp(c.st0 + 8, &want.sign_exponent, 2) == 0,
-           "the callback returns 0x%016llX unchanged", static_cast<unsigned long long>(bits));
+    expect(c.st0_loaded() && c.st0_is(bits), "the callback returns 0x%016llX unchanged",
+           static_cast<unsigned long long>(bits));
     expect((c.fpu_status & 0x3F) == 0 && c.control_out == (control ? control : c.control_out),
            "no FP exception flag raised, control word kept, for 0x%016llX under 0x%04X",
            static_cast<unsigned long long>(bits), control);
