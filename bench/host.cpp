@@ -7,7 +7,6 @@
 #include <cstring>
 #include <utility>
 
-#include "frame/result.h"
 
 Bench* current_bench = nullptr;
 
@@ -17,10 +16,36 @@ long double BenchCall::st0_value() const {
   return v;
 }
 
+// Narrows the 80-bit ST(0) to a double by its fields, and only where no bit
+// is lost: the other way round from the module's widening, so a fault in
+// either shows.
 bool BenchCall::st0_is(uint64_t double_bits) const {
-  const X87Extended want = widen_bits(double_bits);
-  return std::memcmp(st0, &want.significand, 8) == 0 &&
-         std::memcmp(st0 + 8, &want.sign_exponent, 2) == 0;
+  uint64_t significand;
+  uint16_t sign_exponent;
+  std::memcpy(&significand, st0, 8);
+  std::memcpy(&sign_exponent, st0 + 8, 2);
+  const uint64_t sign = uint64_t(sign_exponent >> 15) << 63;
+  const int exponent = sign_exponent & 0x7FFF;
+  const bool integer_bit = significand >> 63;
+  uint64_t narrow;
+  if (exponent == 0 && significand == 0) {
+    narrow = sign;
+  } else if (exponent == 0x7FFF) {  // infinity or NaN, payload kept
+    if (!integer_bit || (significand & 0x7FF)) return false;
+    narrow = sign | 0x7FF0000000000000ull | ((significand << 1) >> 12);
+  } else {
+    const int unbiased = exponent - 16383;
+    if (!integer_bit || unbiased > 1023 || unbiased < -1074) return false;
+    if (unbiased >= -1022) {
+      if (significand & 0x7FF) return false;
+      narrow = sign | (uint64_t(unbiased + 1023) << 52) | ((significand << 1) >> 12);
+    } else {  // a subnormal double
+      const int shift = 11 + (-1022 - unbiased);
+      if (shift < 64 && (significand & ((uint64_t{1} << shift) - 1))) return false;
+      narrow = sign | (shift < 64 ? significand >> shift : 0);
+    }
+  }
+  return narrow == double_bits;
 }
 
 namespace {

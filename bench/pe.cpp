@@ -131,11 +131,13 @@ PeFile read_pe(const std::string& path) {
     pe.error = path + " is not a 32-bit x86 Windows image";
     return pe;
   }
+  pe.entry_point = u32(opt + 16);
   pe.image_base = u32(opt + 28);
   pe.os_major = u16(opt + 40), pe.os_minor = u16(opt + 42);
   pe.subsystem_major = u16(opt + 48), pe.subsystem_minor = u16(opt + 50);
   pe.size_of_image = u32(opt + 56);
   const uint8_t* dirs = opt + 96;
+  for (int i = 0; i < 16; ++i) pe.directory_size[i] = u32(dirs + 8 * i + 4);
   const size_t sections_at = nt + 24 + optional_size;
   if (sections_at + 40ull * section_count > b.size()) {
     pe.error = path + " is cut short (section table)";

@@ -13,7 +13,8 @@ constinit struct ImportTable ImportTable = {
     .end_pointer = nullptr,
 };
 
-// Called through the C runtime's start-up code on every load, unload and
-// thread notification; the modules have nothing to set up, so never refuse.
+// The module's entry point itself (there is no C runtime start-up code in
+// front of it): Windows calls it on every load, unload and thread
+// notification. The modules have nothing to set up, so it never refuses.
 BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
 }

@@ -13,7 +13,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 #include "frame/fpu.h"
 #include "frame/module.h"
@@ -28,7 +27,17 @@ alignas(8) constinit ModuleVariable latitude_var = {.token = Latitude};
 alignas(8) constinit ModuleVariable longitude_var = {.token = Longitude};
 alignas(8) constinit ModuleVariable heading_var = {.token = Heading};
 
+// Sine and cosine on the x87, in homing/x87.S; the square root is one
+// instruction, correctly rounded at the 53-bit precision FpuScope sets.
+extern "C" double x87_sin(double x);
+extern "C" double x87_cos(double x);
+
 namespace {
+
+double x87_sqrt(double x) {
+  asm("fsqrt" : "+t"(x));
+  return x;
+}
 
 constexpr double kMetresPerArcSecond = 30.8695987654321;  // 40,007,000 / 1,296,000
 constexpr double kUnitsPerArcSecond = 3314.01797712418;   // about 2^32 / 1,296,000
@@ -56,7 +65,7 @@ DotOffsets dot_offsets() {
   if (!(s > 0) || !std::isfinite(s) || !std::isfinite(h.north) || !std::isfinite(h.east) ||
       !std::isfinite(t))
     return {kNoDirectionX, kNoDirectionY};
-  const double c = std::cos(t), n = std::sin(t);
+  const double c = x87_cos(t), n = x87_sin(t);
   return {(c * h.east - n * h.north) / s, (n * h.east + c * h.north) / s};
 }
 
@@ -73,6 +82,20 @@ int64_t truncate_to_int64(double value) {
   return static_cast<int64_t>(value);
 }
 
+// "%1.1f" for 0 <= d < 9.95. The x87 holds d times 10 exactly (a float
+// times 10 needs 28 bits), so rounding that to an integer, to nearest with
+// ties to even, rounds d's exact binary value to one decimal correctly,
+// as a standard print does: 0.25 gives "0.2", 0.75 gives "0.8".
+void write_one_decimal(char* text, double d) {
+  int32_t tenths;
+  const double scaled = d * 10;
+  asm("fistpl %0" : "=m"(tenths) : "t"(scaled) : "st");
+  text[0] = static_cast<char>('0' + tenths / 10);
+  text[1] = '.';
+  text[2] = static_cast<char>('0' + tenths % 10);
+  text[3] = '\0';
+}
+
 }  // namespace
 
 HomeOffset home_offset(double present_latitude, double present_longitude) {
@@ -82,10 +105,10 @@ HomeOffset home_offset(double present_latitude, double present_longitude) {
   const double plat = single(present_latitude / 60 / kMetresPerArcSecond);
   hlon = single(hlon / 0.6 / kUnitsPerArcSecond);                  // hundredths of a minute
   double plon = single(present_longitude / 65536 / 0.6 / kUnitsPerArcSecond);
-  const double ch = single(std::cos(hlat / 60 * kCosineRadiansPerDegree));
+  const double ch = single(x87_cos(hlat / 60 * kCosineRadiansPerDegree));
   if (hlon < 0) hlon = single(hlon + 2160000.0);
   hlon = single(hlon / 100);                                       // minutes
-  const double cp = single(std::cos(plat / 60 * kCosineRadiansPerDegree));
+  const double cp = single(x87_cos(plat / 60 * kCosineRadiansPerDegree));
   plon = single(plon / 100);
   const double north = single(hlat - plat);
   double dlon = single(hlon - plon);
@@ -96,7 +119,7 @@ HomeOffset home_offset(double present_latitude, double present_longitude) {
   if (dlon > 10800.0) dlon = single(21600.0 - dlon);
   double east = single((ch + cp) / 2 * dlon);
   if (flip) east = -east;
-  return {north, east, std::sqrt(north * north + east * east)};
+  return {north, east, x87_sqrt(north * north + east * east)};
 }
 
 uint32_t HOST_CALL toggle_homing(uint32_t, uint32_t) {
@@ -146,7 +169,7 @@ long double HOST_CALL distance_readout(F64Arg value) {
   } else if (!(d < 10)) {
     wsprintfA(text, "%3d", truncate_to_int32(d));
   } else if (d < 9.95) {
-    std::snprintf(text, 4, "%1.1f", d);
+    write_one_decimal(text, d);
   }
   // From 9.95 up to 10 nothing is written: the text stays as it was.
   fpu.restore();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Prints what the gauges cost: callbacks against their bare maths, heap
-# allocations, frames per second, module sizes. Build first (scripts/build.sh).
+# Prints what the gauges cost: callbacks against their bare maths, frames
+# per second, module sizes and imports. Build first (scripts/build.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/wine-run.sh" "$root/build/tests/benchmark.exe" "$root/dist/Sumpmeter1.dll" \

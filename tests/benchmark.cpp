@@ -1,9 +1,9 @@
 // What the gauges cost, printed in one run (a command, not a test):
 //   - one evaluation of each callback through the bench, next to the bare
 //     maths that evaluation must do, measured in the same run, as a ratio;
-//   - heap allocations made by the modules while their callbacks run;
 //   - frames per second the bench draws for each gauge;
-//   - each module's file size and what takes its bytes.
+//   - each module's file size against its budget, what takes its bytes,
+//     and what it imports.
 //
 //   benchmark Sumpmeter1.dll vaneo2.gau
 #include <windows.h>
@@ -47,32 +47,15 @@ __attribute__((noinline)) double dot_maths(double a, double b, double t) {
   return distance_maths(a, b) + std::sin(t) * std::cos(t);
 }
 
-// Counting the modules' heap use: their imports of the C runtime's
-// allocator are pointed at these while the callbacks run.
-long allocations = 0;
-void* __cdecl counting_malloc(size_t n) { return ++allocations, std::malloc(n); }
-void* __cdecl counting_calloc(size_t n, size_t m) { return ++allocations, std::calloc(n, m); }
-void* __cdecl counting_realloc(void* p, size_t n) { return ++allocations, std::realloc(p, n); }
-
-void count_allocations(Bench& b) {
-  for (const PeImport& imp : b.pe.imports)
-    for (size_t i = 0; i < imp.functions.size(); ++i) {
-      void* replacement = imp.functions[i] == "malloc"    ? reinterpret_cast<void*>(counting_malloc)
-                          : imp.functions[i] == "calloc"  ? reinterpret_cast<void*>(counting_calloc)
-                          : imp.functions[i] == "realloc" ? reinterpret_cast<void*>(counting_realloc)
-                                                          : nullptr;
-      if (!replacement) continue;
-      void** slot = reinterpret_cast<void**>(reinterpret_cast<char*>(b.module) + imp.address_table + 4 * i);
-      DWORD old;
-      VirtualProtect(slot, 4, PAGE_READWRITE, &old);
-      *slot = replacement;
-      VirtualProtect(slot, 4, old, &old);
-    }
-}
-
-void module_size(const PeFile& pe, const char* path) {
-  std::printf("  %-28s %7u bytes:", path, unsigned(pe.bytes.size()));
+// Size against its budget, the sections that take it, and what it imports:
+// a module that imports no allocator cannot take memory from a heap.
+void module_size(const PeFile& pe, const char* path, unsigned budget) {
+  std::printf("  %-28s %7u bytes (budget %u):", path, unsigned(pe.bytes.size()), budget);
   for (const PeSection& s : pe.sections) std::printf(" %s %u", s.name.c_str(), s.raw_size);
+  std::printf("\n    imports:");
+  if (pe.imports.empty()) std::printf(" nothing");
+  for (const PeImport& imp : pe.imports)
+    for (const std::string& f : imp.functions) std::printf(" %s!%s", imp.dll.c_str(), f.c_str());
   std::printf("\n");
 }
 
@@ -91,7 +74,6 @@ int main(int argc, char** argv) {
   Bench oil;
   if (!oil.load(argv[1])) return std::printf("error: %s\n", oil.error.c_str()), 2;
   oil.routine(1, 0);
-  count_allocations(oil);
   auto* needle = reinterpret_cast<NeedleElement*>(oil.header->elements[0]->following_elements[0]);
   const uint32_t needle_arg = uint32_t(reinterpret_cast<uintptr_t>(&needle->source));
 
@@ -108,7 +90,6 @@ int main(int argc, char** argv) {
   // after the oil measurements that go through the services are done.
   if (!homing.load(argv[2])) return std::printf("error: %s\n", homing.error.c_str()), 2;
   homing.routine(1, 0);
-  count_allocations(homing);
   homing.set_variable(Latitude, 111131);
   homing.click(31, 31);
   homing.set_variable(Latitude, 5000);
@@ -156,7 +137,6 @@ int main(int argc, char** argv) {
               plain_dot_x, plain_dot_x / bare_dot);
   std::printf("  (the calls through the bench include its own checked call, %.1f ns for an empty routine)\n",
               empty_call);
-  std::printf("heap allocations by the modules during all those calls: %ld\n", allocations);
 
   const double homing_frame = per_call([&](long) {
     homing.routine(3);
@@ -175,7 +155,7 @@ int main(int argc, char** argv) {
   std::printf("frames per second drawn by the bench:\n  Sumpmeter1 %.0f\n  vaneo2     %.0f\n",
               1e9 / oil_frame, 1e9 / homing_frame);
   std::printf("module sizes:\n");
-  module_size(oil.pe, argv[1]);
-  module_size(homing.pe, argv[2]);
+  module_size(oil.pe, argv[1], 20480);
+  module_size(homing.pe, argv[2], 16384);
   return 0;
 }

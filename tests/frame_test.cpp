@@ -122,6 +122,51 @@ void new_table_takes_effect(Bench& b) {
   b.evaluate_on_update = true;
 }
 
+// A host may hand over a new table from inside install_elements: the mouse
+// services that gauge_install calls next must come from that table.
+uint32_t swapped_calls = 0;
+uint32_t HOST_CALL other_install_mouse(MouseArea*, GaugeHeader*, void*) { return ++swapped_calls; }
+uint32_t HOST_CALL other_register_mouse(MouseArea*, GaugeHeader*) {
+  swapped_calls += 10;
+  return 0x5A5A;
+}
+void* swap_to[64];
+ElementArgService original_install = nullptr;
+uint32_t HOST_CALL install_then_swap(ElementHeader* e, uint32_t arg) {
+  const uint32_t r = original_install(e, arg);
+  current_bench->import_table->services = reinterpret_cast<PanelServices*>(swap_to);
+  return r;
+}
+
+void table_swapped_during_install(Bench& b) {
+  b.routine(6);
+  std::memcpy(swap_to, b.table, sizeof swap_to);
+  reinterpret_cast<PanelServices*>(swap_to)->install_mouse_areas = other_install_mouse;
+  reinterpret_cast<PanelServices*>(swap_to)->register_mouse_areas = other_register_mouse;
+  original_install = b.table->install_elements;
+  b.table->install_elements = install_then_swap;
+  b.calls.clear();
+  const uint32_t result = b.routine(1);
+  expect(swapped_calls == 11 && result == 0x5A5A && b.calls.size() == 1,
+         "a table swapped in by install_elements carries install_mouse_areas and "
+         "register_mouse_areas (calls %u, result 0x%X)", swapped_calls, result);
+  b.table->install_elements = original_install;
+  b.import_table->services = b.table;
+  b.routine(6);
+  b.routine(1);
+}
+
+// The entry routine is the module's own and accepts every notification:
+// process detach, attach, thread attach, detach, and a reason Windows may add.
+void entry_routine(Bench& b) {
+  const void* entry = reinterpret_cast<const char*>(b.module) + b.pe.entry_point;
+  for (uint32_t reason : {0u, 1u, 2u, 3u, 7u}) {
+    const uint32_t args[3] = {addr(b.module), reason, 0};
+    const BenchCall c = b.call_checked("the entry routine", entry, args, 12, 12);
+    expect(c.eax == 1, "the entry routine returns TRUE for reason %u (returned %u)", reason, c.eax);
+  }
+}
+
 void calling_convention(Bench& b) {
   for (const std::string& p : b.problems) expect(false, "calling convention: %s", p.c_str());
   expect(b.problems.empty(), "every routine and callback removed exactly its own arguments");
@@ -143,6 +188,8 @@ int main(int argc, char** argv) {
   exported_records(bench);
   routines_forward(bench);
   new_table_takes_effect(bench);
+  table_swapped_during_install(bench);
+  entry_routine(bench);
   calling_convention(bench);
   return finish();
 }

@@ -23,6 +23,7 @@ namespace {
 constexpr double kTurn = 281474976710656.0;  // 2^48 host longitude units
 constexpr double kMinute = 60 * 30.8695987654321;  // host latitude units per minute of arc
 double degrees_east(double d) { return d / 360.0 * kTurn; }
+constexpr float kBelow1000 = 999.99993896484375f;  // the largest float below 1000
 
 // The gauge under test and the reference beside it.
 struct Gauge {
@@ -175,11 +176,26 @@ void worked_cases(Gauge& g) {
       {"across 180 deg", 0, degrees_east(179.9), 0, degrees_east(180.125), 270, " 13", nan, 24.5},
       {"20 deg north is clamped", 20 * 111130.56, 0, 0, 0, 0, "999", 0, 24.5},
       {"10.0001 minutes", 0, 0, -10.0001 * kMinute, 0, 0, " 10", nan, nan},
+      // Boundaries exactly at the value; each case follows a different text,
+      // so a branch that writes nothing shows.
+      {"the float nearest 9.95", 0, 0, -double(9.95f) * kMinute, 0, 0, "9.9", nan, nan},
+      {"exactly 10", 0, 0, -10 * kMinute, 0, 0, " 10", nan, nan},
+      {"R rounds to 1000 as a float", 0, 0, -double(kBelow1000) * kMinute, degrees_east(0.3 / 60),
+       0, "999", nan, nan},
+      {"the float nearest 9.95 again", 0, 0, -double(9.95f) * kMinute, 0, 0, "9.9", nan, nan},
       {"9.94 minutes", 0, 0, -9.94 * kMinute, 0, 0, "9.9", nan, nan},
       {"9.97 minutes keeps the text", 0, 0, -9.97 * kMinute, 0, 0, "9.9", nan, nan},
       {"zero distance", 0, 0, 0, 0, 0, "0.0", 0, 24.5},
       {"89 north, 90 deg east", 9890620, 0, 9890620, degrees_east(90), 0, " 94", -24.5, nan},
   };
+  // The cases really sit on their boundaries (the strict computation says so).
+  reference::State at_zero;
+  const double r_9_95 = reference::offset(at_zero, -double(9.95f) * kMinute, 0).r;
+  const double r_1000 = reference::offset(at_zero, -double(kBelow1000) * kMinute,
+                                          degrees_east(0.3 / 60)).r;
+  expect(r_9_95 == double(9.95f) && r_9_95 < 9.95, "D is the float nearest 9.95, below 9.95");
+  expect(r_1000 > kBelow1000 && r_1000 < 1000 && float(r_1000) == 1000.0f,
+         "R %.17g lies between the largest float below 1000 and 1000, and rounds to 1000", r_1000);
   for (const Case& c : cases) {
     g.home_at(c.home_lat, c.home_lon);
     g.evaluate(c.lat, c.lon, c.heading);
@@ -224,6 +240,40 @@ void mended_faults(Gauge& g) {
   g.evaluate(0, 0, 0);
   expect(std::isfinite(g.x) && std::isfinite(g.y) && g.text.size() == 3,
          "a home stored from NaN and 1e300 still gives a finite dot and a 3-character text");
+}
+
+// Homing off: "OFF" whatever the position, and the click that turned it
+// off stored its own position, which the hidden dot goes on following.
+void homing_off(Gauge& g) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  g.home_at(-111131, 0);            // on, home 1 degree south
+  g.click(111131, 0);               // off, home now 1 degree north
+  expect(!g.ref.active, "the second click turned homing off");
+  for (double lat : {nan, inf, -inf, 0.0}) {
+    g.evaluate(lat, 0, 0);
+    expect(g.text == "OFF", "homing off at latitude %g: \"%s\", expected \"OFF\"", lat,
+           g.text.c_str());
+  }
+  g.evaluate(0, 0, 0);
+  expect(g.flags == 0x40000007 && std::fabs(g.x) < 1e-6 && std::fabs(g.y - 24.5) < 2e-6,
+         "while hidden, the dot points at the point stored by the click that turned homing off "
+         "(%g, %g)", g.x, g.y);
+  g.evaluate(nan, inf, 0);
+  expect(g.text == "OFF", "homing off with NaN and infinite position: \"%s\"", g.text.c_str());
+}
+
+// The latitude cosine uses 0.01745329252 as written, not pi/180: at this
+// latitude the two round the present cosine to neighbouring floats, which
+// moves the dot by about 1e-6 pixels.
+void cosine_constant(Gauge& g) {
+  const double lat = 2707.831298828125 * kMinute;  // 45.13 degrees north, in minutes: a float
+  g.home_at(0, 0);
+  g.evaluate(lat, degrees_east(90), 0);
+  const double x = -21.11918176523128, y = -12.418945304777433;  // with 0.01745329252
+  expect(std::fabs(g.x - x) < 1e-9 && std::fabs(g.y - y) < 1e-9,
+         "dot at (%.15g, %.15g), expected (%.15g, %.15g); pi/180 gives (-21.1191810487, "
+         "-12.4189435666)", g.x, g.y, x, y);
 }
 
 struct Input {
@@ -392,6 +442,8 @@ int main(int argc, char** argv) {
   clicks_and_hidden(gauge);
   worked_cases(gauge);
   mended_faults(gauge);
+  homing_off(gauge);
+  cosine_constant(gauge);
   against_reference(gauge, random_inputs(random_cases));
   host_fpu_states(gauge, random_inputs(random_cases / 4));
   version_resource(argv[1]);

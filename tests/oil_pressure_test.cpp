@@ -2,17 +2,18 @@
 // through the bench on the built module.
 //
 //   oil_pressure_test Sumpmeter1.dll
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "bench/host.h"
-#include "frame/result.h"
 #include "tests/check.h"
 #include "tests/record_check.h"
 
 namespace {
 
+uint64_t bits_of(double v) { return std::bit_cast<uint64_t>(v); }
 uint32_t lo(double v) { return static_cast<uint32_t>(bits_of(v)); }
 uint32_t hi(double v) { return static_cast<uint32_t>(bits_of(v) >> 32); }
 
@@ -69,31 +70,53 @@ void records(Bench& b) {
   expect(!b.click(50, 50) && b.calls.empty(), "a click on the gauge calls nothing");
 }
 
-// The callback hands back exactly what the host stored, for every value.
+// The callback hands back exactly what the host stored, for every value:
+// ST(0) holds the double widened to 80 bits, written out here by hand.
 void callback_returns_value(Bench& b) {
-  const double inf = std::numeric_limits<double>::infinity();
-  const uint64_t cases[] = {
-      bits_of(0.0),       bits_of(-0.0),         bits_of(9830.0),      bits_of(-1.0),
-      bits_of(-99999.0),  bits_of(99999.0),      bits_of(-123456.75),  bits_of(1e300),
-      bits_of(-1.7976931348623157e308),          bits_of(inf),         bits_of(-inf),
-      0x7FF8000000000000, 0xFFF8DEADBEEF0001,    0x7FF0000000000001,  // quiet NaNs, signalling NaN
-      0x0000000000000001, 0x800FFFFFFFFFFFFF,    // subnormals
+  const struct {
+    uint64_t bits;          // the double the host stores
+    uint64_t significand;   // ST(0) on return: explicit integer bit at 63
+    uint16_t sign_exponent;
+  } cases[] = {
+      {0x0000000000000000, 0x0000000000000000, 0x0000},  // 0
+      {0x8000000000000000, 0x0000000000000000, 0x8000},  // -0
+      {0x40C3330000000000, 0x9998000000000000, 0x400C},  // 9830
+      {0xBFF0000000000000, 0x8000000000000000, 0xBFFF},  // -1
+      {0xC0F869F000000000, 0xC34F800000000000, 0xC00F},  // -99999
+      {0x40F869F000000000, 0xC34F800000000000, 0x400F},  // 99999
+      {0x7FEFFFFFFFFFFFFF, 0xFFFFFFFFFFFFF800, 0x43FE},  // the largest double
+      {0x7FF0000000000000, 0x8000000000000000, 0x7FFF},  // infinity
+      {0xFFF0000000000000, 0x8000000000000000, 0xFFFF},  // -infinity
+      {0x7FF8000000000000, 0xC000000000000000, 0x7FFF},  // quiet NaN
+      {0xFFF8DEADBEEF0001, 0xC6F56DF778000800, 0xFFFF},  // quiet NaN with a payload
+      {0x7FF0000000000001, 0x8000000000000800, 0x7FFF},  // signalling NaN, not quieted
+      {0x0000000000000001, 0x8000000000000000, 0x3BCD},  // smallest subnormal
+      {0x800FFFFFFFFFFFFF, 0xFFFFFFFFFFFFF000, 0xBC00},  // largest negative subnormal
   };
   auto* needle = reinterpret_cast<NeedleElement*>(b.header->elements[0]->following_elements[0]);
   // Under the bench's own control word, 24-bit precision toward zero, and
   // with the invalid and zero-divide exceptions unmasked.
   for (uint16_t control : {0, 0x0C7F, 0x0372, 0x0C72})
-  for (uint64_t bits : cases) {
+  for (const auto& c : cases) {
     b.control_word = control;
-    std::memcpy(&needle->source.value, &bits, 8);
+    std::memcpy(&needle->source.value, &c.bits, 8);
     const uint32_t arg = addr(&needle->source);
-    const BenchCall c = b.call_checked("oil_needle_callback",
+    const BenchCall r = b.call_checked("oil_needle_callback",
                                        reinterpret_cast<void*>(needle->callback), &arg, 4, 4);
-    expect(c.st0_loaded() && c.st0_is(bits), "the callback returns 0x%016llX unchanged",
-           static_cast<unsigned long long>(bits));
-    expect((c.fpu_status & 0x3F) == 0 && c.control_out == (control ? control : c.control_out),
+    uint64_t significand;
+    uint16_t sign_exponent;
+    std::memcpy(&significand, r.st0, 8);
+    std::memcpy(&sign_exponent, r.st0 + 8, 2);
+    expect(r.st0_loaded() && significand == c.significand && sign_exponent == c.sign_exponent,
+           "0x%016llX comes back as %04X:%016llX, expected %04X:%016llX",
+           static_cast<unsigned long long>(c.bits), sign_exponent,
+           static_cast<unsigned long long>(significand), c.sign_exponent,
+           static_cast<unsigned long long>(c.significand));
+    expect(r.st0_is(c.bits), "the bench reads 0x%016llX back from ST(0)",
+           static_cast<unsigned long long>(c.bits));
+    expect((r.fpu_status & 0x3F) == 0 && r.control_out == (control ? control : r.control_out),
            "no FP exception flag raised, control word kept, for 0x%016llX under 0x%04X",
-           static_cast<unsigned long long>(bits), control);
+           static_cast<unsigned long long>(c.bits), control);
   }
   b.control_word = 0;
   // Through the host's own path: the store refreshes source, update calls back.

@@ -1,12 +1,13 @@
 // The built module file is what the host and every Windows from 95 on load:
 // a relocatable PE32 i386 DLL, named in its export directory, exporting
-// exactly the two data records, importing only from the system's oldest
-// libraries, with exactly the resources the gauge declares.
+// exactly the two data records, importing exactly the functions given (no
+// C runtime, no TLS, no unwind tables, its own entry routine), with exactly
+// the resources the gauge declares.
 //
-//   pe_test MODULE LANGUAGE ID:WIDTH:HEIGHT... [version]
+//   pe_test MODULE IMPORTS LANGUAGE ID:WIDTH:HEIGHT... [version]
+//   IMPORTS: "dll!function,dll!function" in lower case, or "none"
 #include <algorithm>
 #include <cstring>
-#include <set>
 #include <string>
 
 #include "bench/pe.h"
@@ -19,27 +20,17 @@ std::string lower(std::string s) {
   return s;
 }
 
-// Functions of Windows 95's KERNEL32 that the linked-in C runtime may use.
-const std::set<std::string> kWindows95Kernel32 = {
-    "DeleteCriticalSection", "EnterCriticalSection", "FreeLibrary", "GetLastError",
-    "GetModuleHandleA", "GetProcAddress", "InitializeCriticalSection", "LeaveCriticalSection",
-    "LoadLibraryA", "Sleep", "TlsGetValue", "VirtualProtect", "VirtualQuery",
-    "GetCurrentProcessId", "GetCurrentThreadId", "GetTickCount", "QueryPerformanceCounter",
-    "GetSystemTimeAsFileTime", "SetUnhandledExceptionFilter", "UnhandledExceptionFilter",
-    "GetCurrentProcess", "TerminateProcess", "TlsAlloc", "TlsFree", "TlsSetValue",
-    // used by the linked-in formatted print; Windows 95 exports them too
-    "MultiByteToWideChar", "WideCharToMultiByte", "IsDBCSLeadByteEx", "GetModuleHandleW"};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::printf("usage: pe_test MODULE LANGUAGE ID:WIDTH:HEIGHT... [version]\n");
+  if (argc < 4) {
+    std::printf("usage: pe_test MODULE IMPORTS LANGUAGE ID:WIDTH:HEIGHT... [version]\n");
     return 2;
   }
   const std::string path = argv[1];
   const std::string file_name = path.substr(path.find_last_of("/\\") + 1);
-  const uint32_t language = static_cast<uint32_t>(std::atoi(argv[2]));
+  const std::string want_imports = std::strcmp(argv[2], "none") == 0 ? "" : argv[2];
+  const uint32_t language = static_cast<uint32_t>(std::atoi(argv[3]));
   const PeFile pe = read_pe(path);
   if (!expect(pe.error.empty(), "%s reads as a PE32 i386 image: %s", path.c_str(), pe.error.c_str()))
     return finish();
@@ -61,24 +52,26 @@ int main(int argc, char** argv) {
     expect(s && s->writable() && !s->executable(), "%s lies in writable data, not code", name);
   }
 
-  const std::set<std::string> allowed = {"kernel32.dll", "user32.dll", "msvcrt.dll"};
-  const std::set<std::string> linked_in = {"sin", "cos", "sqrt", "sprintf", "snprintf",
-                                           "_snprintf", "vsnprintf", "_vsnprintf", "sprintf_s"};
-  for (const PeImport& imp : pe.imports) {
-    expect(allowed.count(lower(imp.dll)), "imports only from KERNEL32, USER32, msvcrt (has %s)",
-           imp.dll.c_str());
-    for (const std::string& f : imp.functions) {
-      expect(!linked_in.count(f), "%s is linked in, not imported from %s", f.c_str(), imp.dll.c_str());
-      if (lower(imp.dll) == "kernel32.dll")
-        expect(kWindows95Kernel32.count(f), "KERNEL32 import %s exists on Windows 95", f.c_str());
-    }
-  }
+  std::string imports;
+  for (const PeImport& imp : pe.imports)
+    for (const std::string& f : imp.functions)
+      imports.append(imports.empty() ? "" : ",").append(lower(imp.dll)).append("!").append(f);
+  expect(imports == want_imports, "imports exactly \"%s\" (has \"%s\")", want_imports.c_str(),
+         imports.c_str());
+  expect(pe.directory_size[9] == 0, "no TLS directory");
+  expect(pe.directory_size[3] == 0, "no exception directory");
+  for (const PeSection& s : pe.sections)
+    expect(s.name != ".tls" && s.name != ".CRT" && s.name != ".eh_fram" && s.name != ".pdata" &&
+               s.name != ".xdata",
+           "no C runtime or unwind section (has %s)", s.name.c_str());
+  const PeSection* entry = pe.section_of(pe.entry_point);
+  expect(pe.entry_point && entry && entry->executable(), "the entry point lies in the code");
 
   // Resources: exactly the bitmaps given, in one language, and a version
   // resource only where asked for.
   bool want_version = std::strcmp(argv[argc - 1], "version") == 0;
   size_t bitmaps = 0;
-  for (int i = 3; i < argc - (want_version ? 1 : 0); ++i) {
+  for (int i = 4; i < argc - (want_version ? 1 : 0); ++i) {
     unsigned id = 0, w = 0, h = 0;
     std::sscanf(argv[i], "%u:%u:%u", &id, &w, &h);
     ++bitmaps;
