@@ -276,6 +276,30 @@ void cosine_constant(Gauge& g) {
          "-12.4189435666)", g.x, g.y, x, y);
 }
 
+// Sine and cosine arguments of 2^63 and more, which fsin and fcos do not
+// take: reduced against 2 pi first, giving the numbers the gauge has always
+// given (the literals are its results, bit for bit).
+void huge_arguments(Gauge& g) {
+  const struct {
+    double lat, lon, heading;
+    const char* text;
+    double x, y;
+  } cases[] = {
+      {0, 0, 1e30, " 60", -22.068268068794563, -10.641501266934171},
+      {0, 0, 6e20, " 60", -23.516770286427427, 6.8710639689747728},
+      {0, 0, -5.3e20, " 60", 6.2217623592163322, -23.696828435800814},
+      {1e35, 7e13, 0, "999", -2.0145998770599364e-27, -24.500000411442603},  // present latitude
+      {-3e33, 1e12, 77, "999", -23.872066982265096, 5.5113011843868529},
+  };
+  for (const auto& c : cases) {
+    g.home_at(111131, 0);
+    g.evaluate(c.lat, c.lon, c.heading);
+    expect(g.text == c.text && g.x == c.x && g.y == c.y,
+           "latitude %g, longitude %g, heading %g: \"%s\" (%.17g, %.17g), expected \"%s\" "
+           "(%.17g, %.17g)", c.lat, c.lon, c.heading, g.text.c_str(), g.x, g.y, c.text, c.x, c.y);
+  }
+}
+
 struct Input {
   double home_lat, home_lon, lat, lon, heading;
 };
@@ -444,6 +468,7 @@ int main(int argc, char** argv) {
   mended_faults(gauge);
   homing_off(gauge);
   cosine_constant(gauge);
+  huge_arguments(gauge);
   against_reference(gauge, random_inputs(random_cases));
   host_fpu_states(gauge, random_inputs(random_cases / 4));
   version_resource(argv[1]);
