@@ -11,7 +11,12 @@
      24 fpu_status          FPU status word on return (before ST(0) is taken)
      28 registers_kept      1 when EBX, ESI, EDI and EBP survived the call
      32 control_in          FPU control word to call with (0: as it is)
-     34 control_out         FPU control word on return                      */
+     34 control_out         FPU control word on return
+     36 fpu_tags            FPU tag word on return
+     38 direction_flag      1 when the routine left the direction flag set
+
+   A call that faults is resumed at bench_call_return by the bench's
+   exception handler, with ESP as it was just before the call.        */
         .intel_syntax noprefix
         .text
         .globl  _bench_call
@@ -48,6 +53,8 @@ _bench_call:
         mov     edi, 0x0D1D1D1D
         mov     ebp, 0x0E2E2E2E
         call    [routine+eax*4]
+        .globl  _bench_call_return
+_bench_call_return:
         mov     [result_eax], eax
         mov     [result_edx], edx
         xor     ecx, ecx
@@ -72,13 +79,23 @@ _bench_call:
         mov     [edi], eax
         mov     eax, [result_edx]
         mov     [edi+4], eax
+        pushfd
+        pop     eax
+        shr     eax, 10                 /* DF */
+        and     eax, 1
+        mov     [edi+38], ax
+        cld
         fnstcw  [edi+34]
         fnstsw  ax
         movzx   eax, ax
         mov     [edi+24], eax
-        shr     eax, 11                 /* TOP: 0 when the stack is empty */
-        and     eax, 7
-        jz      3f
+        sub     esp, 28
+        fnstenv [esp]                   /* for the tag word; masks exceptions */
+        mov     ax, [esp+8]
+        mov     [edi+36], ax
+        add     esp, 28
+        cmp     word ptr [edi+36], 0xFFFF  /* every register empty */
+        je      3f
         fstp    tbyte ptr [edi+8]
 3:      fninit                          /* drop anything else left behind */
         lea     esp, [ebp-16]
@@ -92,7 +109,10 @@ _bench_call:
 
         .bss
         .align 4
+        .globl  _bench_call_depth, _bench_call_saved_esp
+_bench_call_depth:
 depth:      .long 0
+_bench_call_saved_esp:
 saved_esp:  .fill 16, 4, 0
 saved_ebp:  .fill 16, 4, 0
 routine:    .fill 16, 4, 0

@@ -7,7 +7,9 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,19 +21,27 @@ struct BenchCall {
   uint32_t eax = 0, edx = 0;
   uint8_t st0[12] = {};          // ST(0) on return, 80 bits, if any was left
   int32_t popped = 0;            // bytes of arguments the callee removed
-  uint32_t fpu_status = 0;       // FPU status word on return
-  uint32_t registers_kept = 0;   // EBX, ESI, EDI, EBP preserved
+  uint32_t fpu_status = 0;       // FPU status word on return (before ST(0) is taken)
+  uint32_t registers_kept = 0;   // EBX, ESI, EDI and EBP preserved
   uint16_t control_in = 0;       // FPU control word to call with, 0: unchanged
   uint16_t control_out = 0;      // FPU control word on return
-  bool st0_loaded() const { return (fpu_status >> 11) & 7; }
+  uint16_t fpu_tags = 0xFFFF;    // FPU tag word on return: 2 bits a register, 3 empty
+  uint16_t direction_flag = 0;   // 1 when the callee left the direction flag set
+  bool faulted = false;          // the call raised an exception or did not finish
+  int fpu_depth() const;         // values left on the x87 stack
+  bool st0_loaded() const { return fpu_depth() > 0; }
   long double st0_value() const;
   double st0_double() const { return static_cast<double>(st0_value()); }
   bool st0_is(uint64_t double_bits) const;  // ST(0) is exactly that double, widened
 };
-static_assert(sizeof(BenchCall) == 36);
+static_assert(offsetof(BenchCall, control_in) == 32);
+static_assert(offsetof(BenchCall, fpu_tags) == 36);
+static_assert(offsetof(BenchCall, direction_flag) == 38);
 
 extern "C" void bench_call(const void* routine, const uint32_t* args, uint32_t arg_bytes,
                            BenchCall* out);
+extern "C" int bench_call_depth;            // calls into the module under way (call.S)
+constexpr int kMaxCallDepth = 16;           // nesting call.S keeps frames for
 
 // One call the module made to a host service.
 struct ServiceCall {
@@ -54,15 +64,21 @@ struct Reading {
   bool overflow = false;    // string elements: wrote outside the buffer
 };
 
+// What a call into the module gives back, and how: a leaf (callback or
+// mouse handler) runs under the bench's chosen control word.
+enum class Returns { Nothing, Word, Double };
+
 class Bench {
  public:
   Bench();
   ~Bench();
 
   // Loads and checks a module; false with `error` set (one line) if it is not
-  // a gauge module of this format. Nothing of the module runs before the
+  // a gauge module of this format, or it faulted while Windows loaded it
+  // (then `load_fault` is set too). Nothing of the module runs before the
   // file itself has been checked.
   bool load(const std::string& path);
+  bool load_fault = false;
 
   // Gauge routines by header order: 0 query, 1 install, 2 initialize,
   // 3 update, 4 generate, 5 draw, 6 uninstall.
@@ -76,18 +92,46 @@ class Bench {
   // its embedded variables from the store and call its callbacks.
   void evaluate();
   bool click(int x, int y);            // dispatch through the registered mouse list
-  // A leaf call (a callback or mouse handler) runs under control_word and
-  // must leave no FP exception flag raised; every call must give the
-  // control word back as it got it.
+
+  // Every call into the module goes through here (guard.cpp): an exception
+  // in it, a call that does not return within timeout_ms, or calls nested
+  // deeper than call.S keeps are reported as faults, and after a fault the
+  // module is not called again. Also checked: arguments removed, EBX, ESI,
+  // EDI and EBP kept, the control word given back, the direction flag
+  // clear, and exactly what the call returns on the x87 stack.
   BenchCall call_checked(const char* what, const void* routine, const uint32_t* args,
-                         uint32_t arg_bytes, int expect_popped, bool leaf = true);
+                         uint32_t arg_bytes, int expect_popped, Returns returns = Returns::Double,
+                         bool leaf = true);
+  uint32_t timeout_ms = 5000;
+  bool faulted = false;                 // the module faulted: no more calls into it
+  // Exception flags a callback leaves raised are no fault of a module (hosts
+  // do not look); our own gauges' tests ask for none, as a property of ours.
+  bool flags_are_faults = false;
 
-  // Reading the module's memory safely.
+  // A fault in the module's records or calls, reported once per text.
+  void fault(const std::string& line);
+  std::string where(const void* address) const;  // "vaneo2.gau+0x1234" or an address
+
+  // Memory the bench may follow (guard.cpp): committed and readable or
+  // writable, and for records, inside the module's image.
   bool in_module(const void* p, size_t size) const;
-  std::vector<ElementHeader*> elements() const;  // tree order from the root
-  static size_t element_size(uint32_t type);
+  static bool readable(const void* p, size_t size);
+  static bool writable(const void* p, size_t size);
+  bool module_record(const void* p, size_t size) const {
+    return in_module(p, size) && readable(p, size);
+  }
 
-  std::string path, error;
+  // The records, walked with every pointer checked (tree.cpp); what is
+  // broken is reported with fault() and the walk stops there.
+  std::vector<ElementHeader*> elements();  // tree order from the root
+  std::vector<MouseArea*> mouse_areas();   // the registered list, up to its ListEnd
+  std::vector<FailureBinding*> failures(ElementHeader* e);  // up to the end row
+  bool check_records();                    // header, routines, tree; after load
+  static size_t element_size(uint32_t type);
+  static const char* element_kind(uint32_t type);
+  std::string element_label(const ElementHeader* e);  // "element 2 (String)"
+
+  std::string path, file_name, error;
   PeFile pe;
   HMODULE module = nullptr;
   ModuleLinkage* linkage = nullptr;
@@ -96,7 +140,8 @@ class Bench {
 
   PanelServices* table;                 // what the bench writes into services
   std::vector<ServiceCall> calls;       // every service call, in order
-  std::vector<std::string> problems;    // calling-convention faults seen
+  std::vector<std::string> problems;    // faults seen, one line each
+  std::vector<std::string> notes;       // worth saying, not faults
   std::vector<Reading> readings;        // from the latest evaluation
   uint32_t results[64] = {};            // what each service returns, by offset / 4
   double variables[256] = {};           // the variable store, by token
@@ -104,18 +149,19 @@ class Bench {
   MouseArea* mouse_list = nullptr;      // registered by register_mouse_areas
   bool evaluate_on_update = true;       // update_elements evaluates the tree
 
-  static constexpr size_t kTextGuard = 16, kTextSize = 64;
-  struct TextBuffer {
-    char bytes[kTextGuard + kTextSize + kTextGuard];
-    char* text() { return bytes + kTextGuard; }
-  };
-  TextBuffer text_buffers[8];           // one per string element
+  // The host's text buffers, one per string element: kTextSize bytes with
+  // a guard in front and kTextTail bytes of guard behind, then a page that
+  // cannot be touched, so an overrun is measured or caught, never lost.
+  static constexpr size_t kTextGuard = 16, kTextSize = 64, kTextTail = 5 * 4096 - 80;
+  char* text_buffers[8] = {};
   uint32_t host_images[8][8] = {};      // the host's record per static image
   uint32_t click_point[2] = {};         // what a mouse handler gets as argument 1
 
  private:
   bool check_file();
   bool check_loaded();
+  void trap_exits();
+  std::set<std::string> reported_;
 };
 
 extern Bench* current_bench;

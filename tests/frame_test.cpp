@@ -39,7 +39,7 @@ void exported_records(Bench& b) {
 
   // module_init and module_deinit take nothing and return nothing.
   for (uint32_t fn : {init, deinit})
-    b.call_checked("module routine", reinterpret_cast<void*>(fn), nullptr, 0, 0);
+    b.call_checked("module routine", reinterpret_cast<void*>(fn), nullptr, 0, 0, Returns::Nothing);
 }
 
 struct Expected {
@@ -162,7 +162,7 @@ void entry_routine(Bench& b) {
   const void* entry = reinterpret_cast<const char*>(b.module) + b.pe.entry_point;
   for (uint32_t reason : {0u, 1u, 2u, 3u, 7u}) {
     const uint32_t args[3] = {addr(b.module), reason, 0};
-    const BenchCall c = b.call_checked("the entry routine", entry, args, 12, 12);
+    const BenchCall c = b.call_checked("the entry routine", entry, args, 12, 12, Returns::Word);
     expect(c.eax == 1, "the entry routine returns TRUE for reason %u (returned %u)", reason, c.eax);
   }
 }
@@ -173,7 +173,7 @@ void calling_convention(Bench& b) {
   // The check itself: calling a routine as if it took an argument must show.
   const uint32_t arg = 0;
   b.call_checked("gauge_draw with a stray argument", reinterpret_cast<void*>(b.header->gauge_draw),
-                 &arg, 4, 4);
+                 &arg, 4, 4, Returns::Word, false);
   expect(b.problems.size() == 1, "a routine that leaves an argument on the stack is reported");
   b.problems.clear();
 }
@@ -182,6 +182,7 @@ void calling_convention(Bench& b) {
 
 int main(int argc, char** argv) {
   Bench bench;
+  bench.flags_are_faults = true;  // our gauges leave no exception flag raised
   if (!expect(argc == 2 && bench.load(argv[1]), "load %s: %s", argc == 2 ? argv[1] : "(none)",
               bench.error.c_str()))
     return finish();

@@ -38,6 +38,7 @@ void fail(const char* what, unsigned long long detail) {
 
 void fuzz_oil(const char* path, long count) {
   Bench b;
+  b.flags_are_faults = true;  // our gauges leave no exception flag raised
   if (!expect(b.load(path), "load %s", path)) return;
   b.routine(1, 0);
   auto* needle = reinterpret_cast<NeedleElement*>(b.header->elements[0]->following_elements[0]);
@@ -55,6 +56,7 @@ void fuzz_oil(const char* path, long count) {
 
 void fuzz_homing(const char* path, long count) {
   Bench b;
+  b.flags_are_faults = true;  // our gauges leave no exception flag raised
   if (!expect(b.load(path), "load %s", path)) return;
   b.routine(1, 0);
   const double turn = 281474976710656.0, pole = 90 * 111130.56;

@@ -458,6 +458,7 @@ void version_resource(const char* path) {
 
 int main(int argc, char** argv) {
   Bench bench;
+  bench.flags_are_faults = true;  // our gauges leave no exception flag raised
   if (!expect(argc >= 2 && bench.load(argv[1]), "load: %s", bench.error.c_str())) return finish();
   const int random_cases = argc >= 3 ? std::atoi(argv[2]) : 4000;
   bench.routine(1, 0);

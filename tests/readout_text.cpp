@@ -64,6 +64,7 @@ struct Readout {
 
 int main(int argc, char** argv) {
   Bench bench;
+  bench.flags_are_faults = true;  // our gauges leave no exception flag raised
   if (!expect(argc >= 2 && bench.load(argv[1]), "load: %s", bench.error.c_str())) return finish();
   bench.routine(1, 0);
   ElementHeader* face = bench.header->elements[0];

@@ -1,0 +1,253 @@
+// The guarded call: every call into the module goes through call_checked.
+//
+// A module is someone else's code running on the bench's thread. An
+// exception inside it (access violation, illegal instruction, divide error,
+// stack overflow, a call to ExitProcess) is caught by a vectored handler,
+// named with the call and the place in the module, and the call is resumed
+// as if it had returned, at the bench_call_return label in call.S with the
+// stack as it was before the call. A watchdog thread ends a call that does
+// not return. After any of these the module is not called again.
+#include <cstdio>
+#include <cstring>
+
+#include "bench/host.h"
+
+extern "C" void bench_call_return();
+extern "C" uint32_t bench_call_saved_esp[kMaxCallDepth];
+
+namespace {
+
+// What the handler and the watchdog need; the bench is single-threaded
+// apart from the watchdog, which only reads these.
+const char* volatile call_names[kMaxCallDepth + 1];  // by depth; [0] is the load
+volatile LONG call_active = 0;                       // an outermost call is under way
+volatile DWORD call_started = 0;                     // GetTickCount at its start
+volatile DWORD timeout = 5000;
+char fault_line[256];                                // set by the handler
+volatile LONG fault_pending = 0;
+bool loading = false;
+
+constexpr DWORD kExitTrapCode = 0xE0474155;  // raised by the exit traps in load.cpp
+
+const char* exception_name(DWORD code) {
+  switch (code) {
+    case EXCEPTION_ACCESS_VIOLATION: return "access violation";
+    case EXCEPTION_ILLEGAL_INSTRUCTION: return "illegal instruction";
+    case EXCEPTION_PRIV_INSTRUCTION: return "privileged instruction";
+    case EXCEPTION_INT_DIVIDE_BY_ZERO: return "integer divide by zero";
+    case EXCEPTION_INT_OVERFLOW: return "integer overflow";
+    case EXCEPTION_STACK_OVERFLOW: return "stack overflow";
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO: return "floating-point divide by zero (unmasked)";
+    case EXCEPTION_FLT_INVALID_OPERATION: return "floating-point invalid operation (unmasked)";
+    case EXCEPTION_FLT_OVERFLOW: return "floating-point overflow (unmasked)";
+    case EXCEPTION_FLT_UNDERFLOW: return "floating-point underflow (unmasked)";
+    case EXCEPTION_FLT_DENORMAL_OPERAND: return "floating-point denormal operand (unmasked)";
+    case EXCEPTION_FLT_INEXACT_RESULT: return "floating-point inexact result (unmasked)";
+    case EXCEPTION_FLT_STACK_CHECK: return "x87 stack overflow or underflow";
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED: return "array bounds exceeded";
+    case EXCEPTION_DATATYPE_MISALIGNMENT: return "misaligned data";
+    case EXCEPTION_IN_PAGE_ERROR: return "page error";
+    case EXCEPTION_GUARD_PAGE: return "guard page touched";
+    case EXCEPTION_BREAKPOINT: return "breakpoint";
+  }
+  return nullptr;
+}
+
+// Writes the fault line; only plain formatting, no allocation: this runs on
+// whatever stack the fault left.
+void describe(EXCEPTION_RECORD* r, const char* call) {
+  const Bench* b = current_bench;
+  if (r->ExceptionCode == kExitTrapCode && r->NumberParameters >= 1) {
+    std::snprintf(fault_line, sizeof fault_line, "%s: %s", call,
+                  reinterpret_cast<const char*>(r->ExceptionInformation[0]));
+    return;
+  }
+  const char* name = exception_name(r->ExceptionCode);
+  char code[32];
+  if (!name) std::snprintf(code, sizeof code, "exception 0x%08lX", r->ExceptionCode), name = code;
+  char access[64] = "";
+  if (r->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && r->NumberParameters >= 2)
+    std::snprintf(access, sizeof access, " %s 0x%08lX",
+                  r->ExceptionInformation[0] == 1   ? "writing"
+                  : r->ExceptionInformation[0] == 8 ? "executing"
+                                                    : "reading",
+                  static_cast<unsigned long>(r->ExceptionInformation[1]));
+  const std::string at = b ? b->where(r->ExceptionAddress) : "?";
+  std::snprintf(fault_line, sizeof fault_line, "%s: %s%s at %s", call, name, access, at.c_str());
+}
+
+LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
+  EXCEPTION_RECORD* r = info->ExceptionRecord;
+  const bool error = (r->ExceptionCode & 0xC0000000u) == 0xC0000000u ||
+                     r->ExceptionCode == kExitTrapCode || r->ExceptionCode == EXCEPTION_BREAKPOINT;
+  const int depth = bench_call_depth;
+  if (!error || (depth == 0 && !loading) || fault_pending) return EXCEPTION_CONTINUE_SEARCH;
+  describe(r, call_names[depth] ? call_names[depth] : "the module");
+  fault_pending = 1;
+  if (depth == 0) return EXCEPTION_CONTINUE_SEARCH;  // the loader's own; see Bench::load
+  // Resume the innermost call as if it had returned, stack as before it.
+  CONTEXT* c = info->ContextRecord;
+  c->Esp = bench_call_saved_esp[depth - 1];
+  c->Eip = reinterpret_cast<DWORD>(&bench_call_return);
+  c->Eax = c->Edx = 0;
+  c->EFlags &= ~0x400u;  // direction flag
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+// A fault nothing else caught (the entry routine at load, on a loader that
+// does not catch): say it, and end.
+LONG CALLBACK last_chance(EXCEPTION_POINTERS* info) {
+  if (!fault_pending) describe(info->ExceptionRecord, loading ? call_names[0] : "the bench");
+  std::printf("fault: %s\nFAULTS FOUND\n", fault_line);
+  std::fflush(stdout);
+  TerminateProcess(GetCurrentProcess(), 1);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+DWORD WINAPI watchdog(void*) {
+  for (;;) {
+    Sleep(50);
+    if (!call_active || GetTickCount() - call_started <= timeout) continue;
+    // The bench's thread is inside the module, not in stdio: printing is safe.
+    const char* name = call_names[1] ? call_names[1] : call_names[0];
+    std::printf("fault: %s did not return within %lu ms\nFAULTS FOUND\n", name ? name : "a call",
+                static_cast<unsigned long>(timeout));
+    std::fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), 1);
+  }
+}
+
+void start_guard() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  AddVectoredExceptionHandler(1, on_exception);
+  SetUnhandledExceptionFilter(last_chance);
+  CloseHandle(CreateThread(nullptr, 0, watchdog, nullptr, 0, nullptr));
+}
+
+bool memory_allows(const void* p, size_t size, DWORD rights) {
+  if (!p || size == 0) return p != nullptr;
+  uintptr_t at = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t end = at + size;
+  if (end < at) return false;
+  while (at < end) {
+    MEMORY_BASIC_INFORMATION m;
+    if (!VirtualQuery(reinterpret_cast<void*>(at), &m, sizeof m) || m.State != MEM_COMMIT ||
+        (m.Protect & (PAGE_GUARD | PAGE_NOACCESS)) || !(m.Protect & rights))
+      return false;
+    at = reinterpret_cast<uintptr_t>(m.BaseAddress) + m.RegionSize;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Marks the span of LoadLibrary, when the module's entry routine runs.
+void guard_loading(bool on, uint32_t timeout_ms) {
+  start_guard();
+  loading = on;
+  call_names[0] = "the entry routine (DllMain) at load";
+  timeout = timeout_ms;
+  call_started = GetTickCount();
+  call_active = on;
+}
+
+// The fault the handler saw during the load, if any.
+const char* guard_load_fault() { return fault_pending ? fault_line : nullptr; }
+
+bool Bench::readable(const void* p, size_t size) {
+  return memory_allows(p, size, PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                                    PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY);
+}
+
+bool Bench::writable(const void* p, size_t size) {
+  return memory_allows(p, size, PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE |
+                                    PAGE_EXECUTE_WRITECOPY);
+}
+
+int BenchCall::fpu_depth() const {
+  int n = 0;
+  for (int i = 0; i < 8; ++i) n += ((fpu_tags >> (2 * i)) & 3) != 3;
+  return n;
+}
+
+BenchCall Bench::call_checked(const char* what, const void* routine, const uint32_t* args,
+                              uint32_t arg_bytes, int expect_popped, Returns returns, bool leaf) {
+  BenchCall c;
+  c.faulted = true;
+  if (faulted) return c;  // a module that faulted is not called again
+  start_guard();
+  const int depth = bench_call_depth;
+  if (depth >= kMaxCallDepth) {
+    fault(std::string(what) + ": calls into the module nest " + std::to_string(depth + 1) +
+          " deep (the module re-enters the host from inside a call); refused");
+    faulted = true;
+    return c;
+  }
+  if (!routine || !in_module(routine, 1)) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%s: the routine's address %p is %s", what, routine,
+                  routine ? "outside the module" : "null");
+    fault(line);
+    return c;
+  }
+  c.faulted = false;
+  c.control_in = leaf ? control_word : 0;
+  call_names[depth + 1] = what;
+  if (depth == 0) {
+    timeout = timeout_ms;
+    call_started = GetTickCount();
+    call_active = 1;
+  }
+  uint16_t before = 0;
+  asm volatile("fnstcw %0" : "=m"(before));
+  bench_call(routine, args, arg_bytes, &c);
+  if (depth == 0) call_active = 0;
+  if (fault_pending) {
+    fault_pending = 0;
+    c.faulted = faulted = true;
+    problems.push_back(fault_line);
+    return c;
+  }
+  char line[200];
+  const uint16_t expected_control = c.control_in ? c.control_in : before;
+  if ((c.control_out & 0x1F3F) != (expected_control & 0x1F3F)) {
+    std::snprintf(line, sizeof line, "%s changed the FPU control word from 0x%04X to 0x%04X", what,
+                  expected_control, c.control_out);
+    problems.push_back(line);
+  }
+  // The bench cleared the flags before the call. Raised flags are no fault
+  // of a module unless asked (they are of ours).
+  if (leaf && (c.fpu_status & 0x3F)) {
+    std::snprintf(line, sizeof line, "%s left FP exception flags 0x%02X raised", what,
+                  c.fpu_status & 0x3F);
+    if (flags_are_faults)
+      problems.push_back(line);
+    else if (notes.size() < 16 && (notes.empty() || notes.back() != line))
+      notes.push_back(line);
+  }
+  if (c.popped != expect_popped) {
+    std::snprintf(line, sizeof line, "%s removed %d bytes of arguments, not %d", what,
+                  static_cast<int>(c.popped), expect_popped);
+    problems.push_back(line);
+  }
+  if (!c.registers_kept) {
+    std::snprintf(line, sizeof line, "%s did not preserve EBX, ESI, EDI and EBP", what);
+    problems.push_back(line);
+  }
+  if (c.direction_flag) {
+    std::snprintf(line, sizeof line, "%s left the direction flag set", what);
+    problems.push_back(line);
+  }
+  const int want = returns == Returns::Double ? 1 : 0;
+  if (c.fpu_depth() != want) {
+    if (want && c.fpu_depth() == 0)
+      std::snprintf(line, sizeof line, "%s returned no value in ST(0) (the x87 stack is empty)", what);
+    else
+      std::snprintf(line, sizeof line, "%s left %d values on the x87 stack, not %d", what,
+                    c.fpu_depth(), want);
+    problems.push_back(line);
+  }
+  return c;
+}

@@ -1,0 +1,189 @@
+// Walking the module's records the way the host does, with every pointer
+// checked before it is followed: lists must end within the module, the tree
+// must be a tree of a size a host can handle, every record must lie in the
+// module's image. What is broken is reported once, by name, and the walk
+// stops there instead of running off into memory.
+#include <cstdio>
+#include <set>
+
+#include "bench/host.h"
+
+namespace {
+
+constexpr int kMaxListEntries = 64;    // entries in one element list
+constexpr int kMaxElements = 256;      // elements in a whole tree
+constexpr int kMaxDepth = 32;          // lists over lists
+constexpr int kMaxMouseAreas = 256;    // records in a mouse list
+constexpr int kMaxFailures = 64;       // rows in a failure list
+constexpr int kMaxPoints = 1024;       // rows in a needle's point table
+
+std::string hex(const void* p) {
+  char s[16];
+  std::snprintf(s, sizeof s, "%p", p);
+  return s;
+}
+
+}  // namespace
+
+size_t Bench::element_size(uint32_t type) {
+  switch (type) {
+    case StaticImage: return sizeof(StaticImageElement);
+    case Needle: return sizeof(NeedleElement);
+    case String: return sizeof(StringElement);
+    case Slider: return sizeof(SliderElement);
+  }
+  return 0;
+}
+
+const char* Bench::element_kind(uint32_t type) {
+  static const char* const kinds[] = {"StaticImage", "Needle", "String", "Slider"};
+  return type < 4 ? kinds[type] : "unknown type";
+}
+
+std::string Bench::element_label(const ElementHeader* e) {
+  const std::vector<ElementHeader*> all = elements();
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i] == e) return "element " + std::to_string(i + 1) + " (" + element_kind(e->element_type) + ")";
+  return "element at " + hex(e);
+}
+
+std::vector<ElementHeader*> Bench::elements() {
+  std::vector<ElementHeader*> out;
+  if (!header) return out;
+  std::set<ElementHeader*> seen;
+  bool broken = false;
+  // Depth first: an element, then the elements over it.
+  auto walk = [&](auto&& self, ElementHeader** list, int depth, const std::string& whose) -> void {
+    for (int i = 0; !broken; ++i) {
+      if (i == kMaxListEntries || !module_record(list + i, 4)) {
+        fault("the element list of " + whose + " at " + hex(list) +
+              (i == kMaxListEntries ? " has no null end within " + std::to_string(i) + " entries"
+                                    : " runs out of the module without its null end"));
+        broken = true;
+        return;
+      }
+      ElementHeader* e = list[i];
+      if (!e) return;
+      const std::string label = "element " + std::to_string(out.size() + 1);
+      if (seen.count(e)) {
+        fault(label + " at " + hex(e) + " is already in the tree: following_elements makes a cycle");
+      } else if (!module_record(e, sizeof *e)) {
+        fault(label + " at " + hex(e) + ", listed by " + whose + ", lies outside the module");
+      } else if (!element_size(e->element_type)) {
+        fault(label + " at " + hex(e) + " has element type " + std::to_string(e->element_type) +
+              ", which is none of the four");
+      } else if (!module_record(e, element_size(e->element_type))) {
+        fault(label + " (" + element_kind(e->element_type) + ") does not fit in the module");
+      } else if (out.size() == kMaxElements || depth == kMaxDepth) {
+        fault("the element tree holds more than " +
+              std::to_string(depth == kMaxDepth ? kMaxDepth : kMaxElements) +
+              (depth == kMaxDepth ? " levels" : " elements") + ", more than a host handles");
+      } else {
+        seen.insert(e);
+        out.push_back(e);
+        if (e->following_elements) self(self, e->following_elements, depth + 1, label);
+        continue;
+      }
+      broken = true;
+      return;
+    }
+  };
+  walk(walk, header->elements, 0, "the gauge header");
+  return out;
+}
+
+std::vector<MouseArea*> Bench::mouse_areas() {
+  std::vector<MouseArea*> out;
+  int open = 0;
+  for (MouseArea* m = mouse_list; m; ++m) {
+    if (out.size() == kMaxMouseAreas || !module_record(m, sizeof *m)) {
+      fault("the mouse list at " + hex(mouse_list) +
+            (out.size() == kMaxMouseAreas ? " has no ListEnd within " + std::to_string(out.size()) +
+                                                " records"
+                                          : " runs out of the module without its ListEnd record"));
+      break;
+    }
+    out.push_back(m);
+    if (m->kind > ParentEnd) {
+      fault("mouse record " + std::to_string(out.size()) + " has kind " + std::to_string(m->kind) +
+            ", which is none of the four");
+      break;
+    }
+    if (m->kind == Parent) ++open;
+    if (m->kind == ParentEnd && --open < 0) {
+      fault("mouse record " + std::to_string(out.size()) + " closes a group that was never opened");
+      break;
+    }
+    if (m->kind == Child && m->event_flags && !in_module(reinterpret_cast<void*>(m->handler), 1))
+      fault("mouse record " + std::to_string(out.size()) + " asks for events but its handler " +
+            hex(reinterpret_cast<void*>(m->handler)) + " is not a routine of the module");
+    if (m->kind == ListEnd) {
+      if (open) fault("the mouse list ends with " + std::to_string(open) + " group(s) still open");
+      break;
+    }
+  }
+  return out;
+}
+
+std::vector<FailureBinding*> Bench::failures(ElementHeader* e) {
+  std::vector<FailureBinding*> out;
+  for (FailureBinding* f = e->failure_list; f; ++f) {
+    if (out.size() == kMaxFailures || !module_record(f, sizeof *f)) {
+      fault("the failure list of " + element_label(e) +
+            (out.size() == kMaxFailures ? " has no end row within " + std::to_string(out.size()) + " rows"
+                                        : " runs out of the module without its end row"));
+      break;
+    }
+    out.push_back(f);
+    if (!f->failure_key) break;
+  }
+  return out;
+}
+
+bool Bench::check_records() {
+  const size_t before = problems.size();
+  if (!header->name || !readable(header->name, 1) || !in_module(header->name, 1))
+    fault("the gauge header's name " + hex(header->name) + " is not a string of the module");
+  else {
+    size_t n = 0;
+    while (n < 256 && module_record(header->name + n, 1) && header->name[n]) ++n;
+    if (n == 256 || !module_record(header->name + n, 1))
+      fault("the gauge header's name has no end within the module");
+  }
+  const void* const routines[] = {
+      reinterpret_cast<void*>(header->gauge_query), reinterpret_cast<void*>(header->gauge_install),
+      reinterpret_cast<void*>(header->gauge_initialize), reinterpret_cast<void*>(header->gauge_update),
+      reinterpret_cast<void*>(header->gauge_generate), reinterpret_cast<void*>(header->gauge_draw),
+      reinterpret_cast<void*>(header->gauge_uninstall)};
+  for (int i = 0; i < 7; ++i)
+    if (!in_module(routines[i], 1))
+      fault(std::string(routine_name(i)) + " in the gauge header is " +
+            (routines[i] ? hex(routines[i]) + ", not a routine of the module" : "null"));
+  for (ElementHeader* e : elements()) {
+    const std::string label = element_label(e);
+    auto callback = [&](const void* cb, const char* what) {
+      if (!in_module(cb, 1))
+        fault(label + ": its " + what + " is " + (cb ? hex(cb) + ", not a routine of the module" : "null"));
+    };
+    if (e->element_type == Needle) {
+      auto* n = reinterpret_cast<NeedleElement*>(e);
+      callback(reinterpret_cast<void*>(n->callback), "callback");
+      if (!n->point_table)
+        fault(label + ": its point table is null");
+      else if (n->point_count < 1 || n->point_count > kMaxPoints)
+        fault(label + ": its point count " + std::to_string(n->point_count) + " is not 1 to " +
+              std::to_string(kMaxPoints));
+      else if (!module_record(n->point_table, sizeof(NeedleMapPoint) * size_t(n->point_count)))
+        fault(label + ": its " + std::to_string(n->point_count) + " point rows at " +
+              hex(n->point_table) + " do not lie in the module");
+    } else if (e->element_type == String) {
+      callback(reinterpret_cast<void*>(reinterpret_cast<StringElement*>(e)->callback), "callback");
+    } else if (e->element_type == Slider) {
+      auto* s = reinterpret_cast<SliderElement*>(e);
+      callback(reinterpret_cast<void*>(s->axis_x.callback), "x callback");
+      callback(reinterpret_cast<void*>(s->axis_y.callback), "y callback");
+    }
+    failures(e);
+  }
+  return problems.size() == before;
+}
