@@ -5,9 +5,14 @@
 // stack overflow, a call to ExitProcess) is caught by a vectored handler,
 // named with the call and the place in the module, and the call is resumed
 // as if it had returned, at the bench_call_return label in call.S with the
-// stack as it was before the call. A watchdog thread ends a call that does
-// not return. After any of these the module is not called again.
+// stack as it was before the call. A call that does not return is ended by
+// the supervisor: the bench program's first process, which runs the work
+// in a second one and reads the call under way from shared memory. Not a
+// thread: the worker stays single-threaded, which keeps exception delivery
+// sound even under Wine on an emulated processor. After any of these the
+// module is not called again.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "bench/host.h"
@@ -17,15 +22,34 @@ extern "C" uint32_t bench_call_saved_esp[kMaxCallDepth];
 
 namespace {
 
-// What the handler and the watchdog need; the bench is single-threaded
-// apart from the watchdog, which only reads these.
+// What the watchdog process reads: the calls under way, innermost last.
+struct WatchState {
+  volatile LONG depth;      // calls under way; 0: none
+  volatile DWORD started;   // GetTickCount when the outermost began
+  volatile DWORD timeout;   // ms it may take
+  char names[kMaxCallDepth + 1][96];
+};
+WatchState* watch = nullptr;
+
 const char* volatile call_names[kMaxCallDepth + 1];  // by depth; [0] is the load
-volatile LONG call_active = 0;                       // an outermost call is under way
-volatile DWORD call_started = 0;                     // GetTickCount at its start
-volatile DWORD timeout = 5000;
 char fault_line[256];                                // set by the handler
 volatile LONG fault_pending = 0;
 bool loading = false;
+
+// Depth 0 is the load (the entry routine), timed like an outermost call.
+void watch_enter(int depth, const char* name, uint32_t timeout_ms) {
+  if (!watch) return;
+  const int at = depth > 0 ? depth : 1;
+  std::snprintf(watch->names[at], sizeof watch->names[at], "%s", name);
+  if (at == 1) {
+    watch->timeout = timeout_ms;
+    watch->started = GetTickCount();
+  }
+  watch->depth = at;
+}
+void watch_leave(int depth) {
+  if (watch) watch->depth = depth > 1 ? depth - 1 : 0;
+}
 
 constexpr DWORD kExitTrapCode = 0xE0474155;  // raised by the exit traps in load.cpp
 
@@ -104,26 +128,12 @@ LONG CALLBACK last_chance(EXCEPTION_POINTERS* info) {
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
-DWORD WINAPI watchdog(void*) {
-  for (;;) {
-    Sleep(50);
-    if (!call_active || GetTickCount() - call_started <= timeout) continue;
-    // The bench's thread is inside the module, not in stdio: printing is safe.
-    const char* name = call_names[1] ? call_names[1] : call_names[0];
-    std::printf("fault: %s did not return within %lu ms\nFAULTS FOUND\n", name ? name : "a call",
-                static_cast<unsigned long>(timeout));
-    std::fflush(stdout);
-    TerminateProcess(GetCurrentProcess(), 1);
-  }
-}
-
 void start_guard() {
   static bool started = false;
   if (started) return;
   started = true;
   AddVectoredExceptionHandler(1, on_exception);
   SetUnhandledExceptionFilter(last_chance);
-  CloseHandle(CreateThread(nullptr, 0, watchdog, nullptr, 0, nullptr));
 }
 
 bool memory_allows(const void* p, size_t size, DWORD rights) {
@@ -143,14 +153,77 @@ bool memory_allows(const void* p, size_t size, DWORD rights) {
 
 }  // namespace
 
+// The bench's own process is the supervisor: it runs the program again as
+// the worker (`--work MAPPING` in front of the same arguments), shares the
+// watch state with it, and ends it when a call runs too long. The exit
+// status is the worker's, or 1 for a call that did not return, or for a
+// worker that died in a way Windows could not report.
+int bench_supervise() {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0,
+                                      sizeof(WatchState), nullptr);
+  auto* state = mapping ? static_cast<WatchState*>(
+                              MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(WatchState)))
+                        : nullptr;
+  char program[MAX_PATH];
+  if (!state || !GetModuleFileNameA(nullptr, program, sizeof program)) return 2;
+  // The same command line, program name aside.
+  const char* rest = GetCommandLineA();
+  if (*rest == '"') {
+    rest = std::strchr(rest + 1, '"');
+    rest = rest ? rest + 1 : "";
+  } else {
+    while (*rest && *rest != ' ' && *rest != '\t') ++rest;
+  }
+  std::string command = std::string("\"") + program + "\" --work " +
+                        std::to_string(reinterpret_cast<uintptr_t>(mapping)) + rest;
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi;
+  std::fflush(stdout);
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+    return std::printf("error: cannot start the bench's worker\n"), 2;
+  CloseHandle(pi.hThread);
+  while (WaitForSingleObject(pi.hProcess, 50) == WAIT_TIMEOUT) {
+    const LONG depth = state->depth;
+    if (depth <= 0 || depth > kMaxCallDepth || GetTickCount() - state->started <= state->timeout)
+      continue;
+    TerminateProcess(pi.hProcess, 1);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    std::printf("fault: %.95s did not return within %lu ms\nFAULTS FOUND\n", state->names[depth],
+                static_cast<unsigned long>(state->timeout));
+    return 1;
+  }
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  if (code > 3) {
+    std::printf("fault: the bench's worker ended with status 0x%08lX, which the module must have "
+                "caused\nFAULTS FOUND\n", static_cast<unsigned long>(code));
+    return 1;
+  }
+  return int(code);
+}
+
+// In the worker: takes "--work MAPPING" out of the arguments and times
+// every call from then on. False when this process is not the worker.
+bool bench_is_worker(int& argc, char** argv) {
+  if (argc < 3 || std::strcmp(argv[1], "--work") != 0) return false;
+  HANDLE mapping = reinterpret_cast<HANDLE>(std::strtoul(argv[2], nullptr, 10));
+  watch = static_cast<WatchState*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(WatchState)));
+  for (int i = 1; i + 2 <= argc; ++i) argv[i] = argv[i + 2];
+  argc -= 2;
+  return true;
+}
+
 // Marks the span of LoadLibrary, when the module's entry routine runs.
 void guard_loading(bool on, uint32_t timeout_ms) {
   start_guard();
   loading = on;
   call_names[0] = "the entry routine (DllMain) at load";
-  timeout = timeout_ms;
-  call_started = GetTickCount();
-  call_active = on;
+  if (on)
+    watch_enter(0, call_names[0], timeout_ms);
+  else
+    watch_leave(0);
 }
 
 // The fault the handler saw during the load, if any.
@@ -195,15 +268,11 @@ BenchCall Bench::call_checked(const char* what, const void* routine, const uint3
   c.faulted = false;
   c.control_in = leaf ? control_word : 0;
   call_names[depth + 1] = what;
-  if (depth == 0) {
-    timeout = timeout_ms;
-    call_started = GetTickCount();
-    call_active = 1;
-  }
+  watch_enter(depth + 1, what, timeout_ms);
   uint16_t before = 0;
   asm volatile("fnstcw %0" : "=m"(before));
   bench_call(routine, args, arg_bytes, &c);
-  if (depth == 0) call_active = 0;
+  watch_leave(depth + 1);
   if (fault_pending) {
     fault_pending = 0;
     c.faulted = faulted = true;

@@ -102,7 +102,7 @@ class Bench {
   BenchCall call_checked(const char* what, const void* routine, const uint32_t* args,
                          uint32_t arg_bytes, int expect_popped, Returns returns = Returns::Double,
                          bool leaf = true);
-  uint32_t timeout_ms = 5000;
+  uint32_t timeout_ms = 5000;             // timed in a worker (bench_is_worker)
   bool faulted = false;                 // the module faulted: no more calls into it
   // Exception flags a callback leaves raised are no fault of a module (hosts
   // do not look); our own gauges' tests ask for none, as a property of ours.
@@ -165,6 +165,11 @@ class Bench {
 };
 
 extern Bench* current_bench;
+// A program that drives modules may run its work in a second, watched
+// process (guard.cpp): main() returns bench_supervise() unless
+// bench_is_worker() says this is that process.
+int bench_supervise();
+bool bench_is_worker(int& argc, char** argv);
 
 // Host variables by name ("Latitude") or token number ("71").
 bool parse_variable(const std::string& name, uint32_t& token);

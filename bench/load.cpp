@@ -150,10 +150,20 @@ bool Bench::load(const std::string& module_path) {
 }
 
 std::string Bench::where(const void* address) const {
+  // While Windows loads the module (its entry routine runs), `module` is
+  // not known yet: ask which module holds the address.
+  HMODULE base = module;
+  char found[MAX_PATH] = "";
+  if (!base &&
+      GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         static_cast<const char*>(address), &base) &&
+      (!GetModuleFileNameA(base, found, sizeof found) ||
+       !std::strstr(found, file_name.c_str()) || base == GetModuleHandleA(nullptr)))
+    base = nullptr;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(address), from = reinterpret_cast<uintptr_t>(base);
   char s[300];
-  if (in_module(address, 1))
-    std::snprintf(s, sizeof s, "%s+0x%X", file_name.c_str(),
-                  unsigned(reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(module)));
+  if (base && at >= from && at - from < pe.size_of_image)
+    std::snprintf(s, sizeof s, "%s+0x%X", file_name.c_str(), unsigned(at - from));
   else
     std::snprintf(s, sizeof s, "%p, outside the module", address);
   return s;

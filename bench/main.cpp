@@ -4,6 +4,7 @@
 //   bench dump MODULE [VARIABLE=VALUE | click=X,Y]...
 //   bench draw MODULE OUT.png [--scale N] [VARIABLE=VALUE | click=X,Y]...
 //   bench scenario MODULE FILE OUT_DIR [--scale N]   (see bench/scenario.h)
+//   --timeout SECONDS: how long one call into the module may take (5)
 //
 // Each loads MODULE as the host does and installs the gauge. dump and draw
 // then take the arguments in order, host variables set by name or token
@@ -12,10 +13,12 @@
 // callback's result and service call, draw writes the frame the host would
 // show (--scale N enlarges it).
 //
-// Exit status: 0 when all is well; 1 when the module broke the calling
-// convention or wrote outside its text buffer; 2 for a bad command line, a
-// bad scenario, or a file that is not a gauge module; 3 when the module
-// called a host service that gauges of this format never use.
+// Exit status: 0 when all is well; 1 when the module faulted (one "fault:"
+// line each: an exception or a call that did not return, broken records,
+// the calling convention broken, a text buffer overrun, a bad pointer given
+// to a service, a missing bitmap); 2 for a bad command line, a bad
+// scenario, or a file that is not a gauge module; 3 when the module called
+// a host service that gauges of this format never use.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -72,7 +75,7 @@ void print_element(Bench& b, ElementHeader* e) {
     std::printf("    %-20s %d, %d, %d\n", "settings 1 2 3", n.setting_1, n.setting_2, n.setting_3);
     std::printf("    %-20s %d rows at %p\n", "point_table", n.point_count,
                 static_cast<void*>(n.point_table));
-    for (int i = 0; i < n.point_count && i < 64 && b.in_module(&n.point_table[i], 24); ++i) {
+    for (int i = 0; i < n.point_count && i < 64 && b.module_record(&n.point_table[i], 24); ++i) {
       const NeedleMapPoint& p = n.point_table[i];
       const double deg = std::fmod(std::atan2(p.y - h.position_y, p.x - h.position_x) * 180 /
                                        3.14159265358979 + 360, 360);
@@ -106,12 +109,10 @@ void print_element(Bench& b, ElementHeader* e) {
     }
     print_words("reserved_5", s.reserved_5, 5);
   }
-  if (h.failure_list && b.in_module(h.failure_list, 12)) {
+  if (h.failure_list) {
     std::printf("    failure list:\n");
-    for (FailureBinding* f = h.failure_list; b.in_module(f, 12); ++f) {
+    for (FailureBinding* f : b.failures(e))
       std::printf("      key %u, action %u, reserved %u\n", f->failure_key, f->action, f->reserved_1);
-      if (!f->failure_key) break;
-    }
   }
 }
 
@@ -128,8 +129,10 @@ void dump(Bench& b) {
               b.import_table->services_id, static_cast<void*>(b.import_table->services),
               b.import_table->end_id, b.import_table->end_pointer);
   const GaugeHeader& h = *b.header;
+  const bool name_ok = b.module_record(h.name, 1);
   std::printf("GaugeHeader %p: header_id %u, name %s, elements %p\n", static_cast<void*>(b.header),
-              h.header_id, quoted(h.name, 64).c_str(), static_cast<void*>(h.elements));
+              h.header_id, name_ok ? quoted(h.name, 64).c_str() : "(not readable)",
+              static_cast<void*>(h.elements));
   const void* const routines[] = {reinterpret_cast<void*>(h.gauge_query), reinterpret_cast<void*>(h.gauge_install),
                                   reinterpret_cast<void*>(h.gauge_initialize), reinterpret_cast<void*>(h.gauge_update),
                                   reinterpret_cast<void*>(h.gauge_generate), reinterpret_cast<void*>(h.gauge_draw),
@@ -141,12 +144,11 @@ void dump(Bench& b) {
   for (ElementHeader* e : b.elements()) print_element(b, e);
 
   std::printf("mouse list %p:\n", static_cast<void*>(b.mouse_list));
-  for (MouseArea* m = b.mouse_list; b.in_module(m, sizeof *m); ++m) {
+  for (MouseArea* m : b.mouse_areas()) {
     std::printf("  %-9s box %d, %d, %d x %d, cursor %d, help_id 0x%X, events 0x%X, handler %p, "
                 "reserved %u %u\n",
                 kinds[m->kind & 3], m->x, m->y, m->width, m->height, m->cursor, m->help_id,
                 m->event_flags, reinterpret_cast<void*>(m->handler), m->reserved_1, m->reserved_2);
-    if (m->kind == ListEnd) break;
   }
 
   std::printf("resources:\n");
@@ -175,6 +177,10 @@ void print_readings(Bench& b) {
                 : r.element->element_type == String ? "text"
                 : r.axis == 0                       ? "slider x"
                                                     : "slider y");
+    if (r.call.faulted) {
+      std::printf("did not finish (see the faults)\n");
+      continue;
+    }
     std::printf("returned %.17g", r.call.st0_double());
     if (r.element->element_type == String) std::printf(", wrote %s", quoted(r.text.c_str(), 64).c_str());
     if (r.overflow) std::printf(" (OUTSIDE ITS BUFFER)");
@@ -188,7 +194,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: bench dump MODULE [VARIABLE=VALUE | click=X,Y]...\n"
                "       bench draw MODULE OUT.png|OUT.bmp [--scale N] [VARIABLE=VALUE | click=X,Y]...\n"
-               "       bench scenario MODULE FILE OUT_DIR [--scale N]\n");
+               "       bench scenario MODULE FILE OUT_DIR [--scale N]\n"
+               "       --timeout SECONDS: how long one call into the module may take (5)\n");
   return 2;
 }
 
@@ -216,40 +223,49 @@ bool apply_arguments(Bench& bench, int argc, char** argv, int first) {
 }
 
 int report_faults(Bench& bench) {
-  int faults = static_cast<int>(bench.problems.size());
+  for (const std::string& n : bench.notes) std::printf("note: %s (not a fault: hosts do not look)\n", n.c_str());
   for (const std::string& p : bench.problems) std::printf("fault: %s\n", p.c_str());
-  for (const Reading& r : bench.readings) faults += r.overflow;
-  std::printf("%s\n", faults ? "FAULTS FOUND" : "no faults");
-  return faults ? 1 : 0;
+  std::printf("%s\n", bench.problems.empty() ? "no faults" : "FAULTS FOUND");
+  return bench.problems.empty() ? 0 : 1;
 }
 
-// Takes "--scale N" out of the arguments.
-int take_scale(int& argc, char** argv) {
+// Takes "NAME N" out of the arguments: N, `fallback` when absent, -1 when
+// not a whole number from 1 to `most`.
+int take_option(int& argc, char** argv, const char* name, int fallback, int most) {
   for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--scale") == 0) {
-      const int scale = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], name) == 0) {
+      char* end = nullptr;
+      const long n = std::strtol(argv[i + 1], &end, 10);
       for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
       argc -= 2;
-      return scale >= 1 && scale <= 32 ? scale : -1;
+      return *end == 0 && n >= 1 && n <= most ? int(n) : -1;
     }
-  return 1;
+  return fallback;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int scale = take_scale(argc, argv);
-  if (argc < 3 || scale < 0) return usage();
+  // This process watches; a second one, the worker, does the work.
+  if (!bench_is_worker(argc, argv)) return bench_supervise();
+  const int scale = take_option(argc, argv, "--scale", 1, 32);
+  const int timeout = take_option(argc, argv, "--timeout", 5, 3600);
+  if (argc < 3 || scale < 0 || timeout < 0) return usage();
   const std::string command = argv[1];
   const int first_argument = command == "dump" ? 3 : 4;
   if ((command != "dump" && command != "draw" && command != "scenario") ||
       argc < first_argument || (command == "scenario" && argc != 5))
     return usage();
   Bench bench;
+  bench.timeout_ms = uint32_t(timeout) * 1000;
   if (!bench.load(argv[2])) {
-    std::printf("error: %s\n", bench.error.c_str());
-    return 2;
+    if (!bench.load_fault) return std::printf("error: %s\n", bench.error.c_str()), 2;
+    std::printf("fault: %s\nFAULTS FOUND\n", bench.error.c_str());
+    return 1;
   }
+  // Broken records are reported and not called; whatever can still be
+  // driven is.
+  bench.check_records();
   bench.routine(1, 0);  // gauge_install
   if (command == "scenario") {
     std::string error;
@@ -263,7 +279,13 @@ int main(int argc, char** argv) {
   if (!apply_arguments(bench, argc, argv, first_argument)) return 2;
   bench.routine(3);  // gauge_update: the host evaluates the callbacks
   if (command == "draw") {
-    if (!write_image(scaled(compose(bench), scale), argv[3])) {
+    const Image frame = compose(bench);
+    if (frame.pixels.empty()) {
+      bench.fault("nothing to draw: the first element has no bitmap to draw");
+      print_readings(bench);
+      return report_faults(bench);
+    }
+    if (!write_image(scaled(frame, scale), argv[3])) {
       std::printf("error: cannot write %s\n", argv[3]);
       return 2;
     }

@@ -95,27 +95,37 @@ void draw_text(Image& frame, RECT box, const std::string& text, const char* face
 
 }  // namespace
 
-bool load_bitmap(HMODULE module, int resource_id, Image& out) {
+std::string load_bitmap(HMODULE module, int resource_id, Image& out) {
+  const std::string name = "bitmap resource " + std::to_string(resource_id);
   HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(resource_id), MAKEINTRESOURCEA(2));
   HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
   const auto* data = static_cast<const uint8_t*>(loaded ? LockResource(loaded) : nullptr);
-  if (!data || SizeofResource(module, found) < 40) return false;
+  if (!data) return name + " is missing from the module";
+  const uint64_t size = SizeofResource(module, found);
   BITMAPINFOHEADER hdr;
+  if (size < sizeof hdr) return name + " is cut short: " + std::to_string(size) + " bytes";
   std::memcpy(&hdr, data, sizeof hdr);
-  if (hdr.biBitCount != 8 || hdr.biCompression != BI_RGB || hdr.biWidth <= 0) return false;
-  const int w = hdr.biWidth, h = std::abs(hdr.biHeight), colours = hdr.biClrUsed ? hdr.biClrUsed : 256;
-  const int stride = (w + 3) & ~3;
-  if (SizeofResource(module, found) < hdr.biSize + 4u * colours + size_t(stride) * h) return false;
+  if (hdr.biBitCount != 8 || hdr.biCompression != BI_RGB || hdr.biWidth <= 0 || hdr.biHeight == 0 ||
+      hdr.biSize < sizeof hdr || hdr.biClrUsed > 256)
+    return name + " is not an uncompressed 8-bit bitmap with a palette";
+  // In 64 bits: a header may claim anything.
+  const uint64_t w = uint64_t(hdr.biWidth), h = hdr.biHeight < 0 ? -int64_t(hdr.biHeight) : hdr.biHeight;
+  const uint64_t colours = hdr.biClrUsed ? hdr.biClrUsed : 256, stride = (w + 3) & ~uint64_t{3};
+  if (uint64_t(hdr.biSize) + 4 * colours + stride * h > size)
+    return name + ": its header claims " + std::to_string(w) + " x " + std::to_string(h) +
+           " pixels, more than its " + std::to_string(size) + " bytes hold";
+  if (w > 4096 || h > 4096)
+    return name + " is " + std::to_string(w) + " x " + std::to_string(h) + ", larger than a gauge";
   const uint8_t* palette = data + hdr.biSize;
   const uint8_t* pixels = palette + 4 * colours;
-  out = Image(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint8_t i = pixels[size_t(hdr.biHeight > 0 ? h - 1 - y : y) * stride + x];
+  out = Image(int(w), int(h));
+  for (uint64_t y = 0; y < h; ++y)
+    for (uint64_t x = 0; x < w; ++x) {
+      const uint8_t i = pixels[(hdr.biHeight > 0 ? h - 1 - y : y) * stride + x];
       const uint8_t* p = palette + 4 * (i < colours ? i : 0);
-      out.at(x, y) = (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+      out.at(int(x), int(y)) = (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
     }
-  return true;
+  return "";
 }
 
 double needle_degrees(const NeedleElement& n, double value) {
@@ -145,7 +155,9 @@ Image compose(Bench& b) {
   };
   for (ElementHeader* e : b.elements()) {
     Image bm;
-    const bool has_bitmap = e->resource_id >= 0 && load_bitmap(b.module, e->resource_id, bm);
+    std::string bitmap_error = e->resource_id >= 0 ? load_bitmap(b.module, e->resource_id, bm) : "";
+    if (!bitmap_error.empty()) b.fault(b.element_label(e) + ": " + bitmap_error);
+    const bool has_bitmap = e->resource_id >= 0 && bitmap_error.empty();
     if (e->element_type == StaticImage && has_bitmap) {
       if (frame.pixels.empty()) frame = Image(bm.width, bm.height);
       draw_bitmap(frame, bm, e->position_x - e->origin_x, e->position_y - e->origin_y);
@@ -154,6 +166,9 @@ Image compose(Bench& b) {
     if (e->element_type == Needle && has_bitmap) {
       const Reading* r = reading(e, -1);
       auto& needle = *reinterpret_cast<NeedleElement*>(e);
+      if (needle.point_count < 1 || needle.point_count > 1024 ||
+          !b.module_record(needle.point_table, sizeof(NeedleMapPoint) * size_t(needle.point_count)))
+        continue;  // reported when the records were checked
       draw_needle(frame, bm, *e, needle_degrees(needle, r ? r->call.st0_double() : 0.0));
     } else if (e->element_type == Slider && has_bitmap && !(e->image_flags & Hidden)) {
       auto& slider = *reinterpret_cast<SliderElement*>(e);
@@ -166,8 +181,11 @@ Image compose(Bench& b) {
     } else if (e->element_type == String) {
       auto& s = *reinterpret_cast<StringElement*>(e);
       const Reading* r = reading(e, -1);
-      const RECT box = {e->position_x, e->position_y, e->position_x + s.box_width,
-                        e->position_y + s.box_height};
+      // Clipped to the frame in 64 bits: the record may hold any numbers.
+      auto clip = [](int64_t v, int limit) { return int(v < 0 ? 0 : v > limit ? limit : v); };
+      const RECT box = {clip(e->position_x, frame.width), clip(e->position_y, frame.height),
+                        clip(int64_t(e->position_x) + s.box_width, frame.width),
+                        clip(int64_t(e->position_y) + s.box_height, frame.height)};
       for (int y = box.top; y < box.bottom; ++y)
         for (int x = box.left; x < box.right; ++x)
           if (x >= 0 && y >= 0 && x < frame.width && y < frame.height)

@@ -17,8 +17,9 @@ struct Image {
   uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
 };
 
-// A bitmap resource of the loaded module, as the host loads it by number.
-bool load_bitmap(HMODULE module, int resource_id, Image& out);
+// A bitmap resource of the loaded module, as the host loads it by number;
+// what is wrong with it, or an empty string.
+std::string load_bitmap(HMODULE module, int resource_id, Image& out);
 
 // The needle's direction for a value, in degrees clockwise from +x: the
 // angle is interpolated between the two rows around the value, and stays on

@@ -30,7 +30,7 @@ void oil_pressure(const char* path) {
   if (!expect(b.load(path), "load %s", path)) return;
   b.routine(1, 0);
   Image dial;
-  expect(load_bitmap(b.module, 102, dial), "the dial bitmap loads by its number");
+  expect(load_bitmap(b.module, 102, dial).empty(), "the dial bitmap loads by its number");
   auto* needle = reinterpret_cast<NeedleElement*>(b.header->elements[0]->following_elements[0]);
 
   b.set_variable(LubePressure, 9830);  // 60 PSI

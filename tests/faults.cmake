@@ -1,0 +1,67 @@
+# The bench against a gauge maker's faulty modules: one fixture module per
+# kind of fault (tests/fixtures/broken_gauge.cpp with FAULT_<KIND>), each
+# run once. Every row: the fixture, the bench command, the exit status, and
+# words the output must hold. Whatever the fault, the bench names it in one
+# line and ends: no crash, no hang, no false "no faults".
+# An exception's name and details: Wine on an emulated processor gets the
+# kind wrong now and then (a null write comes out as an illegal
+# instruction), so the rows ask for a named exception at the right place.
+set(X "[a-z][a-z ()-]+( [a-z]+ 0x[0-9A-F]+)? at")
+set(FAULT_ROWS
+  # kind                 command  exit  words
+  "NULL_WRITE           |dump|1|fault: the callback of element 2 \\(Needle\\): ${X} fault_null_write.dll\\+0x[0-9A-F]+\n"
+  "ILLEGAL_INSTRUCTION  |dump|1|fault: the callback of element 2 \\(Needle\\): ${X} fault_illegal_instruction.dll\\+0x[0-9A-F]+\n"
+  "DIVIDE               |dump|1|fault: the callback of element 2 \\(Needle\\): ${X} fault_divide.dll\\+0x[0-9A-F]+\n"
+  "STACK_OVERFLOW       |dump|1|fault: the callback of element 2 \\(Needle\\): ${X} fault_stack_overflow.dll\\+0x[0-9A-F]+\n"
+  "NEVER_RETURNS        |dump --timeout 2|1|fault: the callback of element 2 \\(Needle\\) did not return within 2000 ms"
+  "REENTER              |dump|1|calls into the module nest 17 deep"
+  "EXIT_PROCESS         |dump|1|fault: the callback of element 2 \\(Needle\\): the module called ExitProcess\\(0\\)"
+  "WRONG_CLEANUP        |dump|1|removed 0 bytes of arguments, not 4"
+  "CLOBBER              |dump|1|did not preserve EBX, ESI, EDI and EBP"
+  "DIRECTION_FLAG       |dump|1|left the direction flag set"
+  "EMPTY_FPU            |dump|1|returned no value in ST\\(0\\)"
+  "FULL_FPU             |dump|1|left 3 values on the x87 stack, not 1"
+  "TEXT_OVERRUN         |dump|1|the text callback of element 3 \\(String\\) wrote 9996 byte\\(s\\) past the 4 it may use"
+  "CYCLE                |dump|1|element 3 at [0-9A-Fa-f]+ is already in the tree: following_elements makes a cycle"
+  "NO_LIST_END          |dump|1|element 3 at 0*10, listed by element 1, lies outside the module"
+  "HUGE_TREE            |dump|1|the element tree holds more than 32 levels"
+  "NULL_POINT_TABLE     |dump|1|element 2 \\(Needle\\): its point table is null"
+  "NULL_CALLBACK        |dump|1|element 2 \\(Needle\\): its callback is null"
+  "NULL_ROUTINE         |dump|1|gauge_update in the gauge header is null"
+  "NULL_NAME            |dump|1|the gauge header's name 0*0 is not a string of the module"
+  "NULL_HANDLER         |dump|1|mouse record 2 asks for events but its handler 0*0 is not a routine of the module"
+  "MOUSE_NO_END         |dump|1|the mouse list at [0-9A-Fa-f]+ has no ListEnd within 256 records"
+  "READ_ONLY            |dump|1|element 1 \\(StaticImage\\) lies in read-only memory"
+  "MISSING_BITMAP       |draw|1|element 1 \\(StaticImage\\): bitmap resource 4096 is missing from the module"
+  "HUGE_BITMAP          |draw|1|bitmap resource 4096: its header claims 65536 x 65536 pixels, more than its 1128 bytes hold"
+  "ENTRY_FALSE          |dump|1|the entry routine refused the load \\(it returned FALSE\\)"
+  "ENTRY_CRASH          |dump|1|fault: the entry routine \\(DllMain\\) at load: ${X} fault_entry_crash.dll\\+0x[0-9A-F]+\n"
+  "BAD_SERVICE_POINTER  |dump|1|read_variable was given 0*1234, not a writable ModuleVariable of the module"
+  "INEXACT              |dump LubePressure=1000|0|note: the callback of element 2 \\(Needle\\) left FP exception flags 0x20 raised.*no faults\n$"
+)
+foreach(row IN LISTS FAULT_ROWS)
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 kind)
+  list(GET row 1 command)
+  list(GET row 2 exit_status)
+  list(GET row 3 words)
+  string(STRIP "${kind}" kind)
+  string(TOLOWER "fault_${kind}" name)
+  broken_module(${name} ${CMAKE_CURRENT_BINARY_DIR}/broken.def FAULT_${kind})
+  if(kind STREQUAL "HUGE_BITMAP")
+    target_sources(${name} PRIVATE fixtures/huge_bitmap.rc)
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
+  endif()
+  if(kind MATCHES "^ENTRY_")
+    target_link_options(${name} PRIVATE -Wl,--entry,_fixture_entry@12)
+  endif()
+  separate_arguments(command)
+  list(GET command 0 verb)
+  list(REMOVE_AT command 0)
+  set(args ${verb} $<TARGET_FILE:${name}>)
+  if(verb STREQUAL "draw")
+    list(APPEND args ${CMAKE_CURRENT_BINARY_DIR}/${name}.png)
+  endif()
+  bench_run(bench_${name} ${exit_status} ARGS ${args} ${command}
+            MATCH "${words}" "(FAULTS FOUND|no faults)\n$")
+endforeach()
