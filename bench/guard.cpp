@@ -136,21 +136,6 @@ void start_guard() {
   SetUnhandledExceptionFilter(last_chance);
 }
 
-bool memory_allows(const void* p, size_t size, DWORD rights) {
-  if (!p || size == 0) return p != nullptr;
-  uintptr_t at = reinterpret_cast<uintptr_t>(p);
-  const uintptr_t end = at + size;
-  if (end < at) return false;
-  while (at < end) {
-    MEMORY_BASIC_INFORMATION m;
-    if (!VirtualQuery(reinterpret_cast<void*>(at), &m, sizeof m) || m.State != MEM_COMMIT ||
-        (m.Protect & (PAGE_GUARD | PAGE_NOACCESS)) || !(m.Protect & rights))
-      return false;
-    at = reinterpret_cast<uintptr_t>(m.BaseAddress) + m.RegionSize;
-  }
-  return true;
-}
-
 }  // namespace
 
 // The bench's own process is the supervisor: it runs the program again as
@@ -228,16 +213,6 @@ void guard_loading(bool on, uint32_t timeout_ms) {
 
 // The fault the handler saw during the load, if any.
 const char* guard_load_fault() { return fault_pending ? fault_line : nullptr; }
-
-bool Bench::readable(const void* p, size_t size) {
-  return memory_allows(p, size, PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
-                                    PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY);
-}
-
-bool Bench::writable(const void* p, size_t size) {
-  return memory_allows(p, size, PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE |
-                                    PAGE_EXECUTE_WRITECOPY);
-}
 
 int BenchCall::fpu_depth() const {
   int n = 0;

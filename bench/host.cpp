@@ -115,7 +115,7 @@ void Bench::evaluate() {
       Reading r{e, axis, call_checked(what, reinterpret_cast<void*>(cb), &arg, 4, 4), "", false};
       readings.push_back(r);
     };
-    if (!writable(e, element_size(e->element_type))) continue;  // reported at install
+    if (!module_writable(e, element_size(e->element_type))) continue;  // reported at install
     if (e->element_type == Needle) {
       auto* n = reinterpret_cast<NeedleElement*>(e);
       variable_callback(n->source, n->callback, -1, "callback");

@@ -112,14 +112,13 @@ class Bench {
   void fault(const std::string& line);
   std::string where(const void* address) const;  // "vaneo2.gau+0x1234" or an address
 
-  // Memory the bench may follow (guard.cpp): committed and readable or
-  // writable, and for records, inside the module's image.
+  // Memory of the module the bench may follow (load.cpp).
   bool in_module(const void* p, size_t size) const;
-  static bool readable(const void* p, size_t size);
-  static bool writable(const void* p, size_t size);
-  bool module_record(const void* p, size_t size) const {
-    return in_module(p, size) && readable(p, size);
-  }
+  // Inside one section of the module's image that may be read (written):
+  // from the section table, so cheap enough for every service call.
+  bool module_record(const void* p, size_t size) const { return module_section(p, size, false); }
+  bool module_writable(const void* p, size_t size) const { return module_section(p, size, true); }
+  bool module_section(const void* p, size_t size, bool write) const;
 
   // The records, walked with every pointer checked (tree.cpp); what is
   // broken is reported with fault() and the walk stops there.

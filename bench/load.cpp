@@ -70,7 +70,7 @@ bool Bench::check_loaded() {
   linkage = static_cast<ModuleLinkage*>(by_ordinal_2);
   if (!module_record(linkage, sizeof *linkage) || !module_record(import_table, sizeof *import_table))
     return error = path + ": exports lie outside the module", false;
-  if (!writable(import_table, sizeof *import_table))
+  if (!module_writable(import_table, sizeof *import_table))
     return error = path + ": ImportTable lies in read-only memory, where the host cannot write", false;
   header = linkage->gauges[0];
   if (!module_record(header, sizeof *header) || !module_record(header->elements, 4))
@@ -167,6 +167,17 @@ std::string Bench::where(const void* address) const {
   else
     std::snprintf(s, sizeof s, "%p, outside the module", address);
   return s;
+}
+
+bool Bench::module_section(const void* p, size_t size, bool write) const {
+  if (!in_module(p, size)) return false;
+  const uint32_t rva = uint32_t(reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(module));
+  for (const PeSection& s : pe.sections) {
+    const uint32_t length = s.virtual_size > s.raw_size ? s.virtual_size : s.raw_size;
+    if (rva >= s.rva && rva - s.rva < length && size <= length - (rva - s.rva))
+      return (s.flags & 0x40000000u) && (!write || s.writable());
+  }
+  return false;
 }
 
 bool Bench::in_module(const void* p, size_t size) const {

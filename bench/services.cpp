@@ -75,7 +75,7 @@ uint32_t HOST_CALL install_elements(ElementHeader* e, uint32_t arg) {
   if (!first_element(0x64, e)) return result;
   int images = 0, texts = 0;
   for (ElementHeader* el : b.elements()) {
-    if (!Bench::writable(el, Bench::element_size(el->element_type))) {
+    if (!b.module_writable(el, Bench::element_size(el->element_type))) {
       b.fault(b.element_label(el) + " lies in read-only memory, where the host cannot write "
               "its fields");
       continue;
@@ -141,7 +141,7 @@ uint32_t HOST_CALL read_variable(ModuleVariable* v) {
   Bench& b = *current_bench;
   // Copied as bytes: the bench's own code must not touch the FPU while the
   // module's control word (perhaps with exceptions unmasked) is in force.
-  if (b.in_module(v, sizeof *v) && Bench::writable(v, sizeof *v)) {
+  if (b.module_writable(v, sizeof *v)) {
     std::memcpy(&v->value, &b.variables[v->token & 255], 8);
   } else {
     char line[160];

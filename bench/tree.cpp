@@ -142,7 +142,7 @@ std::vector<FailureBinding*> Bench::failures(ElementHeader* e) {
 
 bool Bench::check_records() {
   const size_t before = problems.size();
-  if (!header->name || !readable(header->name, 1) || !in_module(header->name, 1))
+  if (!module_record(header->name, 1))
     fault("the gauge header's name " + hex(header->name) + " is not a string of the module");
   else {
     size_t n = 0;

@@ -121,14 +121,21 @@ int main(int argc, char** argv) {
   const double text = per_call([&](long) {
     homing.call_checked("readout", reinterpret_cast<void*>(readout->callback), text_arg, 8, 8);
   });
+  readout->sources[0].value = 111131 - 5 * 1852.17592592593;  // 5 miles: "%1.1f"
+  const double text_decimal = per_call([&](long) {
+    homing.call_checked("readout", reinterpret_cast<void*>(readout->callback), text_arg, 8, 8);
+  });
   const double empty_call = per_call([&](long) {
-    homing.call_checked("module_init", reinterpret_cast<void*>(homing.linkage->module_init), nullptr, 0, 0);
+    homing.call_checked("module_init", reinterpret_cast<void*>(homing.linkage->module_init), nullptr, 0, 0,
+                        Returns::Nothing);
   });
 
   std::printf("cost of one evaluation, through the bench (ns), against its bare maths:\n");
   std::printf("  %-22s %9.1f   bare call into a module  %9.1f\n", "oil_needle_callback", bare_call, empty_call);
   std::printf("  %-22s %9.1f   2 cos + sqrt             %9.1f   ratio %.2f\n", "distance_readout", text,
               bare_distance, text / bare_distance);
+  std::printf("  %-22s %9.1f   (5.0 miles, one decimal)  %9.1f   ratio %.2f\n", "distance_readout",
+              text_decimal, bare_distance, text_decimal / bare_distance);
   std::printf("  %-22s %9.1f   2 cos + sqrt + sin, cos  %9.1f   ratio %.2f\n", "dot_x_position", dot_x,
               bare_dot, dot_x / bare_dot);
   std::printf("  %-22s %9.1f   2 cos + sqrt + sin, cos  %9.1f   ratio %.2f\n", "dot_y_position", dot_y,

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The long-run scripts end when their output goes into a pipe, also when the
+# Wine session has to be started from inside them (whose processes outlive
+# the script and must not hold the pipe open).
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/wine-env.sh"
+log=$(mktemp)
+failed=0
+run() {  # run WHAT EXPECTED-WORDS PIPELINE
+  wineserver -k >/dev/null 2>&1
+  timeout 600 bash -c "$3" >"$log" 2>&1
+  local status=$?
+  if [ $status -eq 124 ]; then
+    echo "FAILED: $1 did not end"; failed=$((failed + 1))
+  elif ! grep -q "$2" "$log"; then
+    echo "FAILED: $1 ended (status $status) without \"$2\""; cat "$log"; failed=$((failed + 1))
+  fi
+}
+run "fuzz.sh | tee" "0 failed" "bash '$root/scripts/fuzz.sh' 100 | tee '$log.tee'"
+run "benchmark.sh | tail" "imports:" "bash '$root/scripts/benchmark.sh' | tail -n 4"
+run "benchmark.sh with stderr into a process substitution" "imports:" \
+    "bash '$root/scripts/benchmark.sh' 2> >(cat >/dev/null) | tail -n 4"
+bash "$root/scripts/wine-session.sh" start
+rm -f "$log" "$log.tee"
+echo "$((3 - failed)) passed, $failed failed"
+[ $failed -eq 0 ]
