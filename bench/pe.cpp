@@ -18,6 +18,7 @@ std::string c_string(const PeFile& pe, uint32_t rva) {
 void read_exports(PeFile& pe, uint32_t rva, uint32_t size) {
   const uint8_t* dir = pe.at(rva, 40);
   if (!size || !dir) return;
+  pe.time_stamps[1] = u32(dir + 4);
   pe.export_name = c_string(pe, u32(dir + 12));
   const uint32_t base = u32(dir + 16), functions = u32(dir + 20), names = u32(dir + 24);
   const uint8_t* addresses = pe.at(u32(dir + 28), functions * 4);
@@ -48,6 +49,7 @@ void read_imports(PeFile& pe, uint32_t rva, uint32_t size) {
 
 // Type / id / language, three levels of the resource directory.
 void read_resources(PeFile& pe, uint32_t root) {
+  if (const uint8_t* top = pe.at(root, 16)) pe.time_stamps[2] = u32(top + 4);
   auto entries = [&](uint32_t dir_offset, auto&& each) {
     const uint8_t* dir = pe.at(root + dir_offset, 16);
     if (!dir) return;
@@ -123,6 +125,7 @@ PeFile read_pe(const std::string& path) {
   }
   const uint8_t* file_header = &b[nt + 4];
   pe.machine = u16(file_header);
+  pe.time_stamps[0] = u32(file_header + 4);
   const uint16_t section_count = u16(file_header + 2);
   const uint16_t optional_size = u16(file_header + 16);
   pe.characteristics = u16(file_header + 18);

@@ -39,6 +39,7 @@ struct PeFile {
   uint16_t os_major = 0, os_minor = 0, subsystem_major = 0, subsystem_minor = 0;
   uint32_t image_base = 0, size_of_image = 0;
   uint32_t entry_point = 0;              // RVA, 0 for none
+  uint32_t time_stamps[3] = {};          // file header, export and resource directories
   uint32_t directory_size[16] = {};      // data directories: 3 exceptions, 9 TLS, ...
   uint32_t reloc_rva = 0, reloc_size = 0;
   std::vector<PeSection> sections;

@@ -38,6 +38,10 @@ int main(int argc, char** argv) {
   expect(pe.machine == 0x14C && pe.is_dll(), "a 32-bit x86 DLL");
   expect(pe.export_name == file_name, "the export directory names the module \"%s\" (has \"%s\")",
          file_name.c_str(), pe.export_name.c_str());
+  // No build time anywhere: two builds of one commit are the same bytes.
+  expect(pe.time_stamps[0] == 0 && pe.time_stamps[1] == 0 && pe.time_stamps[2] == 0,
+         "no build time in the file header, export or resource directory (%08X %08X %08X)",
+         pe.time_stamps[0], pe.time_stamps[1], pe.time_stamps[2]);
   expect(pe.reloc_size > 0, "base relocations are present, so it loads at any address");
   expect(pe.os_major == 4 && pe.os_minor == 0, "operating system version 4.0 (has %u.%u)",
          pe.os_major, pe.os_minor);
