@@ -4,6 +4,7 @@
 //   bench dump MODULE [VARIABLE=VALUE | click=X,Y]...
 //   bench draw MODULE OUT.png [--scale N] [VARIABLE=VALUE | click=X,Y]...
 //   bench scenario MODULE FILE OUT_DIR [--scale N]   (see bench/scenario.h)
+//   bench view MODULE [--scale N] [VARIABLE=VALUE]...  (a live window, bench/view.h)
 //   --timeout SECONDS: how long one call into the module may take (5)
 //
 // Each loads MODULE as the host does and installs the gauge. dump and draw
@@ -28,6 +29,7 @@
 #include "bench/host.h"
 #include "bench/picture.h"
 #include "bench/scenario.h"
+#include "bench/view.h"
 
 namespace {
 
@@ -195,6 +197,7 @@ int usage() {
                "usage: bench dump MODULE [VARIABLE=VALUE | click=X,Y]...\n"
                "       bench draw MODULE OUT.png|OUT.bmp [--scale N] [VARIABLE=VALUE | click=X,Y]...\n"
                "       bench scenario MODULE FILE OUT_DIR [--scale N]\n"
+               "       bench view MODULE [--scale N] [VARIABLE=VALUE]...\n"
                "       --timeout SECONDS: how long one call into the module may take (5)\n");
   return 2;
 }
@@ -252,6 +255,22 @@ int main(int argc, char** argv) {
   const int timeout = take_option(argc, argv, "--timeout", 5, 3600);
   if (argc < 3 || scale < 0 || timeout < 0) return usage();
   const std::string command = argv[1];
+  if (command == "view") {
+    std::vector<std::pair<uint32_t, double>> values;
+    for (int i = 3; i < argc; ++i) {
+      const std::string arg = argv[i];
+      const size_t eq = arg.find('=');
+      uint32_t token = 0;
+      double value = 0;
+      if (eq == std::string::npos || !parse_variable(arg.substr(0, eq), token) ||
+          !parse_number(arg.substr(eq + 1), value)) {
+        std::printf("error: argument %d, \"%s\": expected VARIABLE=NUMBER\n", i - 2, arg.c_str());
+        return 2;
+      }
+      values.emplace_back(token, value);
+    }
+    return run_view(argv[2], scale, values);
+  }
   const int first_argument = command == "dump" ? 3 : 4;
   if ((command != "dump" && command != "draw" && command != "scenario") ||
       argc < first_argument || (command == "scenario" && argc != 5))

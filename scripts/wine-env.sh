@@ -1,6 +1,6 @@
 # Sourced by the scripts that run Win32 programs: one prefix for the project,
-# quiet Wine, no display needed.
+# quiet Wine, no display needed (WINE_DISPLAY names one for a window).
 export WINEPREFIX="${WINEPREFIX:-${HOME:-/root}/.wine-gauges}"
 export WINEARCH=win32
 export WINEDEBUG="${WINEDEBUG:--all}"
-unset DISPLAY
+if [ -n "${WINE_DISPLAY:-}" ]; then export DISPLAY="$WINE_DISPLAY"; else unset DISPLAY; fi

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# `bench view` for real: a virtual X display, the live window under Wine,
+# clicks and keys sent with xdotool, screenshots taken with ImageMagick's
+# import. Each screenshot's gauge area must equal, pixel for pixel, what
+# `bench draw` draws for the same state:
+#   - the homing gauge shows "OFF", and after a click in the window "0.0";
+#   - the file is overwritten with another build (here the oil pressure
+#     module): the window picks it up and shows it;
+#   - keys pick LubePressure and raise it by 60 PSI: the needle moves.
+# The Wine session has to know the display, so this stops the shared
+# session and starts it again without one at the end (it runs alone).
+#   view_test.sh ROOT BENCH HOMING_MODULE OIL_MODULE
+set -uo pipefail
+root=$1 bench=$2 homing=$3 oil=$4
+source "$root/scripts/wine-env.sh"
+work=$(mktemp -d)
+failed=0 passed=0
+fail() { echo "FAILED: $*"; failed=$((failed + 1)); }
+ok() { passed=$((passed + 1)); }
+
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.2; done
+export WINE_DISPLAY=":$(cat "$work/display")"
+cleanup() {
+  [ -n "${wid:-}" ] && DISPLAY=$WINE_DISPLAY xdotool key --window "$wid" Escape >/dev/null 2>&1
+  sleep 1
+  wineserver -k >/dev/null 2>&1
+  kill "$xvfb" 2>/dev/null
+  unset WINE_DISPLAY
+  bash "$root/scripts/wine-session.sh" start
+  rm -rf "$work"
+}
+trap cleanup EXIT
+wineserver -k >/dev/null 2>&1
+source "$root/scripts/wine-env.sh"   # DISPLAY from WINE_DISPLAY now
+bash "$root/scripts/wine-session.sh" start
+
+# What the window must show, drawn by the bench at the same scale.
+draw() {  # draw OUT MODULE VARIABLES...
+  local out=$1 module=$2
+  shift 2
+  "$root/scripts/wine-run.sh" "$bench" draw "$module" "$work/$out.png" --scale 4 "$@" >/dev/null 2>&1 ||
+    fail "bench draw $out"
+}
+draw homing_off "$homing" Latitude=0 Longitude=0 Heading=0
+draw homing_on "$homing" Latitude=0 Longitude=0 Heading=0 click=30,30
+draw oil_0 "$oil" LubePressure=0
+draw oil_60 "$oil" LubePressure=9830.4
+
+# Pixels that differ between the window's gauge area and a drawing.
+differ() {  # differ EXPECTED
+  local size
+  size=$(identify -format '%wx%h' "$work/$1.png")
+  import -window "$wid" "$work/shot.png" 2>/dev/null || return 1
+  convert "$work/shot.png" -crop "$size+0+0" +repage "$work/shot_gauge.png" 2>/dev/null || return 1
+  compare -metric AE "$work/shot_gauge.png" "$work/$1.png" null: 2>&1 | cut -d' ' -f1
+}
+# Waits (up to 30 s) until the window shows EXPECTED.
+shows() {  # shows EXPECTED WHAT
+  local n d
+  for n in $(seq 60); do
+    d=$(differ "$1")
+    [ "$d" = 0 ] && { ok; return 0; }
+    sleep 0.5
+  done
+  cp "$work/shot.png" "/tmp/view_test_$1.png" 2>/dev/null
+  fail "$2: the window differs from the drawing in ${d:-all} pixels (screenshot in /tmp/view_test_$1.png)"
+  return 1
+}
+
+cp "$homing" "$work/gauge.gau"
+"$root/scripts/wine-run.sh" "$bench" view "$work/gauge.gau" --scale 4 Latitude=0 Longitude=0 Heading=0 \
+  >"$work/view.log" 2>/dev/null &
+wid=
+for _ in $(seq 240); do
+  wid=$(xdotool search --name "^bench view" 2>/dev/null | head -n 1)
+  [ -n "$wid" ] && break
+  sleep 0.5
+done
+if [ -z "$wid" ]; then
+  fail "the window did not open"; cat "$work/view.log"
+  echo "$passed passed, $failed failed"; exit 1
+fi
+ok
+
+[ "$(compare -metric AE "$work/homing_off.png" "$work/homing_on.png" null: 2>&1 | cut -d' ' -f1)" != 0 ] &&
+  ok || fail "the drawings of OFF and 0.0 differ"
+shows homing_off "homing off, the readout \"OFF\""
+xdotool mousemove --window "$wid" 120 120 click 1
+shows homing_on "after a click, homing on at home: \"0.0\" and the dot ahead"
+
+# A new build over the file: the window loads it and goes on.
+cp "$oil" "$work/new.tmp" && mv "$work/new.tmp" "$work/gauge.gau"
+shows oil_0 "the rebuilt module (the oil pressure gauge) at 0 PSI"
+grep -q "loaded" "$work/view.log" && ok || fail "the window said nothing of the new load"
+
+# Keys: Tab until LubePressure is picked, then six Page Ups of 10 PSI.
+for _ in 1 2 3 4 5 6; do
+  xdotool getwindowname "$wid" | grep -q '\[LubePressure=' && break
+  xdotool key --window "$wid" Tab 2>/dev/null
+  sleep 0.3
+done
+for _ in 1 2 3 4 5 6; do xdotool key --window "$wid" Prior 2>/dev/null; sleep 0.1; done
+shows oil_60 "six Page Ups: the needle at 60 PSI"
+xdotool getwindowname "$wid" | grep -q 'LubePressure=9830.4' && ok ||
+  fail "the title shows LubePressure=9830.4 ($(xdotool getwindowname "$wid"))"
+
+echo "$passed passed, $failed failed"
+[ $failed -eq 0 ]
