@@ -1,5 +1,6 @@
 #include "bench/scenario.h"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -16,6 +17,7 @@ bool run_scenario(Bench& b, const std::string& file, const std::string& out_dir,
 
   std::vector<Image> frames;
   std::vector<std::string> labels;
+  int fps = 4;
   auto draw = [&](const std::string& label) {
     b.routine(3);  // gauge_update: the callbacks run
     frames.push_back(scaled(compose(b), scale));
@@ -84,12 +86,22 @@ bool run_scenario(Bench& b, const std::string& file, const std::string& out_dir,
       std::string label;
       for (const auto& a : args) label += (label.empty() ? "" : " ") + a;
       if (!draw(label.empty() ? line : label)) return error = where + "cannot write a frame into " + out_dir, false;
+    } else if (verb == "fps") {
+      double rate;
+      if (args.size() != 1 || !parse_number(args[0], rate) || rate < 1 || rate > 50 || rate != int(rate))
+        return error = where + "expected: fps N, frames a second from 1 to 50", false;
+      fps = int(rate);
     } else {
-      return error = where + "unknown step \"" + verb + "\" (set, click, advance, draw)", false;
+      return error = where + "unknown step \"" + verb + "\" (set, click, advance, draw, fps)", false;
     }
   }
   if (frames.empty()) return error = file + ": no frame drawn (no draw or advance step)", false;
   if (!write_image(contact_sheet(frames, labels, 6), out_dir + "/sheet.png"))
     return error = "cannot write " + out_dir + "/sheet.png", false;
+  // The frame rate for whoever makes an animation of the frames.
+  FILE* rate = std::fopen((out_dir + "/fps.txt").c_str(), "w");
+  if (!rate) return error = "cannot write " + out_dir + "/fps.txt", false;
+  std::fprintf(rate, "%d\n", fps);
+  std::fclose(rate);
   return true;
 }

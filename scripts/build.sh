@@ -10,4 +10,4 @@ cmake --build "$root/build" -j"$(nproc)"
 bash "$root/scripts/wine-session.sh" start
 trap 'bash "$root/scripts/wine-session.sh" stop' EXIT
 bash "$root/scripts/previews.sh"
-echo "built: dist/Sumpmeter1.dll dist/vaneo2.gau dist/bench.exe, pictures in dist/preview/"
+echo "built: dist/Sumpmeter1.dll dist/vaneo2.gau dist/gauges-*.zip dist/bench.exe, pictures in dist/preview/"

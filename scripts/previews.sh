@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Draws what a pilot would see into dist/preview/: the oil pressure gauge at
 # several pressures, the homing gauge off and on at several bearings and
-# distances, and a contact sheet of each scenario in scenarios/.
+# distances, and a contact sheet and an animation of each scenario in
+# scenarios/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$root/dist/preview"
@@ -35,4 +36,7 @@ for scenario in oil_sweep homing_flight; do
   mkdir -p "$out/$scenario"
   bench scenario "$module" "$root/scenarios/$scenario.txt" "$out/$scenario" --scale 2
   cp "$out/$scenario/sheet.png" "$out/${scenario}_sheet.png"
+  # The frames as an animation that loops, at the scenario's frame rate.
+  /usr/bin/convert -delay "1x$(cat "$out/$scenario/fps.txt")" -loop 0 "$out/$scenario"/frame_*.png \
+    "$out/$scenario.gif"
 done
