@@ -169,6 +169,10 @@ extern Bench* current_bench;
 // bench_is_worker() says this is that process.
 int bench_supervise();
 bool bench_is_worker(int& argc, char** argv);
+// The span of LoadLibrary, when the module's entry routine runs, is guarded
+// too (guard.cpp); what faulted in it, or null.
+void guard_loading(bool on, uint32_t timeout_ms);
+const char* guard_load_fault();
 
 // Host variables by name ("Latitude") or token number ("71").
 bool parse_variable(const std::string& name, uint32_t& token);

@@ -7,9 +7,6 @@
 
 #include "bench/host.h"
 
-void guard_loading(bool on, uint32_t timeout_ms);
-const char* guard_load_fault();
-
 namespace {
 
 // Reads the module's records from the file, before anything of it runs.

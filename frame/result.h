@@ -31,12 +31,6 @@ constexpr X87Extended widen_bits(uint64_t bits) {
   return {mantissa << (63 - top), static_cast<uint16_t>(sign | (top - 1074 + 16383))};
 }
 
-inline uint64_t bits_of(double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
 inline uint64_t bits_of(F64Arg value) { return (uint64_t{value.hi} << 32) | value.lo; }
 
 inline long double st0_from_bits(uint64_t bits) {
