@@ -3,7 +3,9 @@
 # wineserver with Wine's own services already up. Without it every program
 # would boot the session again, and the services it starts would hold the
 # program's output pipes open after it ends. Starting is a no-op when the
-# session is up.
+# session is up, and callers that start at the same moment wait for the one
+# that boots it: otherwise a program could run before the services are up
+# and start them itself, with its own output pipes.
 source "$(dirname "$0")/wine-env.sh"
 # The server and Wine's services outlive this script: they must not keep
 # any of its descriptors, or a reader of a pipe the caller holds (a
@@ -18,15 +20,18 @@ close_inherited() {
 case "${1:-start}" in
   start)
     close_inherited
+    # The lock (fd 9) is this script's alone: nothing it starts keeps it.
+    exec 9>>"$WINEPREFIX.session-lock"
+    flock 9
     # Exit status 0 only when this call started the server.
-    if wineserver -p </dev/null >/dev/null 2>&1; then
+    if wineserver -p </dev/null >/dev/null 2>&1 9>&-; then
       # Under emulation the first boot can hang now and then: start afresh.
       for attempt in 1 2 3; do
-        timeout 300 wine cmd /c exit </dev/null >/dev/null 2>&1 && break
+        timeout 300 wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- && break
         echo "wine-session: Wine did not start (attempt $attempt), starting it again" >&2
         wineserver -k >/dev/null 2>&1 || true
         sleep 1
-        wineserver -p </dev/null >/dev/null 2>&1 || true
+        wineserver -p </dev/null >/dev/null 2>&1 9>&- || true
       done
     fi
     ;;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The long-run scripts end when their output goes into a pipe, also when the
 # Wine session has to be started from inside them (whose processes outlive
-# the script and must not hold the pipe open).
+# the script and must not hold the pipe open), and so do programs that all
+# start the session at the same moment, as the tests do.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/wine-env.sh"
@@ -9,6 +10,7 @@ log=$(mktemp)
 failed=0
 run() {  # run WHAT EXPECTED-WORDS PIPELINE
   wineserver -k >/dev/null 2>&1
+  wineserver -w >/dev/null 2>&1
   timeout 600 bash -c "$3" >"$log" 2>&1
   local status=$?
   if [ $status -eq 124 ]; then
@@ -21,7 +23,10 @@ run "fuzz.sh | tee" "0 failed" "bash '$root/scripts/fuzz.sh' 100 | tee '$log.tee
 run "benchmark.sh | tail" "imports:" "bash '$root/scripts/benchmark.sh' | tail -n 4"
 run "benchmark.sh with stderr into a process substitution" "imports:" \
     "bash '$root/scripts/benchmark.sh' 2> >(cat >/dev/null) | tail -n 4"
+run "eight programs starting the session at once" "no faults" \
+    "(for i in 1 2 3 4 5 6 7 8; do '$root/scripts/wine-run.sh' '$root/dist/bench.exe' dump \
+       '$root/dist/Sumpmeter1.dll' & done; wait) 2>&1 | tail -n 1"
 bash "$root/scripts/wine-session.sh" start
 rm -f "$log" "$log.tee"
-echo "$((3 - failed)) passed, $failed failed"
+echo "$((4 - failed)) passed, $failed failed"
 [ $failed -eq 0 ]

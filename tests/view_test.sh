@@ -26,6 +26,7 @@ cleanup() {
   [ -n "${wid:-}" ] && DISPLAY=$WINE_DISPLAY xdotool key --window "$wid" Escape >/dev/null 2>&1
   sleep 1
   wineserver -k >/dev/null 2>&1
+  wineserver -w >/dev/null 2>&1
   kill "$xvfb" 2>/dev/null
   unset WINE_DISPLAY
   bash "$root/scripts/wine-session.sh" start
@@ -33,6 +34,7 @@ cleanup() {
 }
 trap cleanup EXIT
 wineserver -k >/dev/null 2>&1
+wineserver -w >/dev/null 2>&1
 source "$root/scripts/wine-env.sh"   # DISPLAY from WINE_DISPLAY now
 bash "$root/scripts/wine-session.sh" start
 
