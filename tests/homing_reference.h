@@ -22,6 +22,25 @@ inline int32_t trunc32(double v) {
   return (v > -2147483649.0 && v < 2147483648.0) ? int32_t(v) : INT32_MIN;
 }
 
+// The x87 takes the sine or cosine of an argument below 2^63 directly; a
+// larger one is first reduced exactly (fprem1, the nearest remainder)
+// against 2 pi as the gauge's 53-bit precision doubles the x87's pi: the
+// double nearest 2 pi, p 2^-47 with p = 0x3243F6A8885A3. Done here with
+// integers: |x| = m 2^e, and m 2^(e+47) mod p by doubling.
+inline double x87_reduce(double x) {
+  if (!(std::fabs(x) >= 0x1p63) || std::isinf(x)) return x;
+  int e = 0;
+  const uint64_t m = uint64_t(std::ldexp(std::frexp(std::fabs(x), &e), 53));
+  const uint64_t p = 0x3243F6A8885A3ull;
+  uint64_t r = m % p;
+  for (int i = 0; i < e - 53 + 47; ++i) r = (r >= p - r) ? r - (p - r) : r + r;
+  // p is odd, so no remainder lies half way: past p/2 the nearest is r - p.
+  const double nearest = std::ldexp(r > p / 2 ? -double(p - r) : double(r), -47);
+  return x < 0 ? -nearest : nearest;
+}
+inline double x87_cos(double x) { return std::cos(x87_reduce(x)); }
+inline double x87_sin(double x) { return std::sin(x87_reduce(x)); }
+
 inline void click(State& s, double lat, double lon) {
   s.active = s.active == 1 ? 0 : 1;
   s.home_lat = trunc32(lat);
@@ -38,10 +57,10 @@ inline Offset offset(const State& s, double plat0, double plon0) {
   const float plat = float(plat0 / 60.0 / 30.8695987654321);
   hlon = float(double(hlon) / 0.6 / 3314.01797712418);
   float plon = float(plon0 / 65536.0 / 0.6 / 3314.01797712418);
-  const float ch = float(std::cos(double(hlat) / 60.0 * 0.01745329252));
+  const float ch = float(x87_cos(double(hlat) / 60.0 * 0.01745329252));
   if (hlon < 0) hlon = float(double(hlon) + 2160000.0);
   hlon = float(double(hlon) / 100.0);
-  const float cp = float(std::cos(double(plat) / 60.0 * 0.01745329252));
+  const float cp = float(x87_cos(double(plat) / 60.0 * 0.01745329252));
   plon = float(double(plon) / 100.0);
   const float n = float(double(hlat) - double(plat));
   float dlon = float(double(hlon) - double(plon));
@@ -63,8 +82,8 @@ inline void dot(const State& s, double lat, double lon, double heading, double& 
     x = 0, y = 24.5;
     return;
   }
-  x = (std::cos(t) * o.e - std::sin(t) * o.n) / sc;
-  y = (std::sin(t) * o.e + std::cos(t) * o.n) / sc;
+  x = (x87_cos(t) * o.e - x87_sin(t) * o.n) / sc;
+  y = (x87_sin(t) * o.e + x87_cos(t) * o.n) / sc;
 }
 
 inline void readout(State& s, double lat, double lon) {

@@ -24,6 +24,7 @@ constexpr double kTurn = 281474976710656.0;  // 2^48 host longitude units
 constexpr double kMinute = 60 * 30.8695987654321;  // host latitude units per minute of arc
 double degrees_east(double d) { return d / 360.0 * kTurn; }
 constexpr float kBelow1000 = 999.99993896484375f;  // the largest float below 1000
+constexpr float kBelow60 = 59.999996185302734375f;   // the largest float below 60
 
 // The gauge under test and the reference beside it.
 struct Gauge {
@@ -129,8 +130,13 @@ void clicks_and_hidden(Gauge& g) {
     }
     return s;
   };
-  g.evaluate(0, 0, 0);
-  expect(g.flags == 0x40000007 && g.text == "OFF", "homing off: dot hidden (0x40000007), \"OFF\"");
+  // Hidden is set on every update while homing is off, not toggled.
+  for (int update = 1; update <= 3; ++update) {
+    g.evaluate(0, 0, 0);
+    expect(g.flags == 0x40000007 && g.text == "OFF",
+           "homing off, update %d: dot hidden (0x%X, expected 0x40000007), \"%s\"", update, g.flags,
+           g.text.c_str());
+  }
   b.calls.clear();
   g.click(111131, 0);
   expect(tokens(0) == "71 72 trigger_event(65536,0) ", "a click reads latitude, longitude, then "
@@ -140,6 +146,8 @@ void clicks_and_hidden(Gauge& g) {
   expect(tokens(1) == "71 72 86 71 72 86 ", "an update: each dot callback reads latitude, "
          "longitude, heading; the readout reads nothing: %s", tokens(1).c_str());
   expect(g.flags == 0x7 && g.text == " 60", "homing on: 0x7 and \" 60\" (%s)", g.text.c_str());
+  g.evaluate(0, 0, 0);
+  expect(g.flags == 0x7, "homing on, a second update: still 0x7 (0x%X)", g.flags);
   b.calls.clear();
   g.click(0, 0);  // off, and the home point is now here
   g.evaluate(0, 0, 0);
@@ -186,6 +194,21 @@ void worked_cases(Gauge& g) {
       {"9.94 minutes", 0, 0, -9.94 * kMinute, 0, 0, "9.9", nan, nan},
       {"9.97 minutes keeps the text", 0, 0, -9.97 * kMinute, 0, 0, "9.9", nan, nan},
       {"zero distance", 0, 0, 0, 0, 0, "0.0", 0, 24.5},
+      // R is not a float; D, its single rounding, decides the branch and the
+      // text. Each sits just past a value where the two part.
+      {"R just under 60, a float of 60", 0, 0, -double(kBelow60) * kMinute,
+       degrees_east(0.0155 / 60), 0, " 60", nan, nan},
+      {"R just above 9.95, a float below it", 0, 0, -double(9.95f) * kMinute,
+       degrees_east(0.002 / 60), 0, "9.9", nan, nan},
+      {"R just above 0.25, a float of 0.25 (ties to even)", 0, 0, -0.25 * kMinute,
+       degrees_east(1e-6 / 60), 0, "0.2", nan, nan},
+      // The longitude difference exactly -180 degrees is not wrapped: home
+      // stays to the west (left of a nose pointing north).
+      {"exactly half a turn east of home", 0, 0, 0, kTurn / 2, 0, "999", -24.5, 0},
+      // A home on the prime meridian is not brought round by a full turn,
+      // which would round the east offset 0.250000089 to 0.25.
+      {"home on the prime meridian, a quarter mile west", 0, 0, 0,
+       degrees_east(0.2500001 / 60), 0, "0.3", nan, nan},
       {"89 north, 90 deg east", 9890620, 0, 9890620, degrees_east(90), 0, " 94", -24.5, nan},
   };
   // The cases really sit on their boundaries (the strict computation says so).
@@ -196,9 +219,25 @@ void worked_cases(Gauge& g) {
   expect(r_9_95 == double(9.95f) && r_9_95 < 9.95, "D is the float nearest 9.95, below 9.95");
   expect(r_1000 > kBelow1000 && r_1000 < 1000 && float(r_1000) == 1000.0f,
          "R %.17g lies between the largest float below 1000 and 1000, and rounds to 1000", r_1000);
+  const double r_60 = reference::offset(at_zero, -double(kBelow60) * kMinute,
+                                        degrees_east(0.0155 / 60)).r;
+  expect(r_60 < 60 && float(r_60) == 60.0f, "R %.17g is below 60 and rounds to 60", r_60);
+  const double r_9_95_above = reference::offset(at_zero, -double(9.95f) * kMinute,
+                                                degrees_east(0.002 / 60)).r;
+  expect(r_9_95_above > 9.95 && double(float(r_9_95_above)) < 9.95,
+         "R %.17g is above 9.95 and rounds below it", r_9_95_above);
+  const double r_tie = reference::offset(at_zero, -0.25 * kMinute, degrees_east(1e-6 / 60)).r;
+  expect(r_tie > 0.25 && float(r_tie) == 0.25f, "R %.17g is above 0.25 and rounds to it", r_tie);
+  expect(reference::offset(at_zero, 0, kTurn / 2).e == -10800,
+         "half a turn east of home is a longitude difference of exactly -10800 minutes");
   for (const Case& c : cases) {
     g.home_at(c.home_lat, c.home_lon);
+    // A text the gauge must write goes into a buffer with no zero in it, so
+    // a missing terminator shows.
+    if (c.text != g.text) std::memset(g.b.text_buffers[0], 0xA5, 4);
     g.evaluate(c.lat, c.lon, c.heading);
+    expect(g.ref.text == c.text, "%s: the strict computation gives \"%s\"", c.what,
+           g.ref.text.c_str());
     // Zero within 1e-6; 24.5 within the single rounding of the scale S;
     // 17.32 to its two decimals.
     auto tolerance = [](double v) { return v == 0 ? 1e-6 : std::fabs(v) == 24.5 ? 2e-6 : 0.005; };
@@ -278,7 +317,8 @@ void cosine_constant(Gauge& g) {
 
 // Sine and cosine arguments of 2^63 and more, which fsin and fcos do not
 // take: reduced against 2 pi first, giving the numbers the gauge has always
-// given (the literals are its results, bit for bit).
+// given (the literals are its results, bit for bit, and the strict
+// computation's).
 void huge_arguments(Gauge& g) {
   const struct {
     double lat, lon, heading;
@@ -287,6 +327,9 @@ void huge_arguments(Gauge& g) {
   } cases[] = {
       {0, 0, 1e30, " 60", -22.068268068794563, -10.641501266934171},
       {0, 0, 6e20, " 60", -23.516770286427427, 6.8710639689747728},
+      // Remainders below zero: fprem (toward zero) would differ in the last bits.
+      {0, 0, 8e20, " 60", 15.179145473564159, -19.231316841618412},
+      {0, 0, 9e20, " 60", 22.938079966776584, 8.6078157629041971},
       {0, 0, -5.3e20, " 60", 6.2217623592163322, -23.696828435800814},
       {1e35, 7e13, 0, "999", -2.0145998770599364e-27, -24.500000411442603},  // present latitude
       {-3e33, 1e12, 77, "999", -23.872066982265096, 5.5113011843868529},
@@ -294,10 +337,69 @@ void huge_arguments(Gauge& g) {
   for (const auto& c : cases) {
     g.home_at(111131, 0);
     g.evaluate(c.lat, c.lon, c.heading);
+    double rx, ry;
+    reference::dot(g.ref, c.lat, c.lon, c.heading, rx, ry);
+    expect(g.ref.text == c.text && rx == c.x && ry == c.y,
+           "heading %g: the strict computation gives \"%s\" (%.17g, %.17g)", c.heading,
+           g.ref.text.c_str(), rx, ry);
     expect(g.text == c.text && g.x == c.x && g.y == c.y,
            "latitude %g, longitude %g, heading %g: \"%s\" (%.17g, %.17g), expected \"%s\" "
            "(%.17g, %.17g)", c.lat, c.lon, c.heading, g.text.c_str(), g.x, g.y, c.text, c.x, c.y);
   }
+}
+
+// The readout hands back its argument bit for bit, whatever it is: the
+// host's value is never loaded as a double, so nothing traps either.
+void readout_result(Bench& b) {
+  auto* readout = reinterpret_cast<StringElement*>(b.header->elements[0]->following_elements[0]);
+  const struct {
+    uint64_t bits;
+    const char* what;
+  } cases[] = {{0x3FF8000000000000, "1.5"},
+               {0x8000000000000000, "-0"},
+               {0x000FFFFFFFFFFFFF, "the largest subnormal"},
+               {0x0000000000000001, "the smallest subnormal"},
+               {0xFFF0000000000000, "-infinity"},
+               {0x7FF8000000000123, "a quiet NaN with a payload"},
+               {0x7FF0000000000001, "a signalling NaN"}};
+  for (uint16_t control : {0, 0x0372}) {
+    b.control_word = control;
+    for (const auto& c : cases) {
+      const uint32_t args[2] = {uint32_t(c.bits), uint32_t(c.bits >> 32)};
+      const BenchCall call = b.call_checked("distance_readout",
+                                            reinterpret_cast<void*>(readout->callback), args, 8, 8);
+      expect(call.st0_is(c.bits), "the readout given %s (0x%016llX) under control word 0x%04X "
+             "hands it back unchanged", c.what, static_cast<unsigned long long>(c.bits), control);
+    }
+  }
+  b.control_word = 0;
+}
+
+// A host may hand over a new table from inside read_variable: the reads
+// that follow, in the same callback, go through the new table.
+void* second_table[64];
+int second_table_reads = 0;
+ReadVariableService first_read = nullptr;
+uint32_t HOST_CALL read_through_second(ModuleVariable* v) {
+  ++second_table_reads;
+  return first_read(v);
+}
+uint32_t HOST_CALL read_then_swap(ModuleVariable* v) {
+  current_bench->import_table->services = reinterpret_cast<PanelServices*>(second_table);
+  return first_read(v);
+}
+void table_swapped_in_a_read(Bench& b) {
+  std::memcpy(second_table, b.table, sizeof second_table);
+  first_read = b.table->read_variable;
+  reinterpret_cast<PanelServices*>(second_table)->read_variable = read_through_second;
+  b.table->read_variable = read_then_swap;
+  b.calls.clear();
+  b.evaluate();
+  expect(b.calls.size() == 6 && second_table_reads == 5,
+         "after the first read swaps the table, the other 5 of the update's 6 reads go through "
+         "the new one (%d did, of %d)", second_table_reads, int(b.calls.size()));
+  b.table->read_variable = first_read;
+  b.import_table->services = b.table;
 }
 
 struct Input {
@@ -470,6 +572,8 @@ int main(int argc, char** argv) {
   homing_off(gauge);
   cosine_constant(gauge);
   huge_arguments(gauge);
+  readout_result(bench);
+  table_swapped_in_a_read(bench);
   against_reference(gauge, random_inputs(random_cases));
   host_fpu_states(gauge, random_inputs(random_cases / 4));
   version_resource(argv[1]);
