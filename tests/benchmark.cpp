@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bench/picture.h"
+#include "bench/draw/picture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bench/host.h"
+#include "bench/core/host.h"
 #include "tests/check.h"
 #include "tests/record_check.h"
 

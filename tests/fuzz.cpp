@@ -14,7 +14,7 @@
 #include <random>
 #include <string>
 
-#include "bench/host.h"
+#include "bench/core/host.h"
 #include "tests/check.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 #include <string>
 
-#include "bench/host.h"
+#include "bench/core/host.h"
 #include "tests/check.h"
 #include "tests/record_check.h"
 #include "tests/homing_reference.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "bench/pe.h"
+#include "bench/core/pe.h"
 #include "tests/check.h"
 
 namespace {

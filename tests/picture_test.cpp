@@ -4,7 +4,7 @@
 //   picture_test Sumpmeter1.dll vaneo2.gau
 #include <cmath>
 
-#include "bench/picture.h"
+#include "bench/draw/picture.h"
 #include "tests/check.h"
 
 namespace {

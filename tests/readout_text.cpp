@@ -19,7 +19,7 @@
 #include <cstring>
 #include <string>
 
-#include "bench/host.h"
+#include "bench/core/host.h"
 #include "tests/check.h"
 
 // The C99 print of the MinGW runtime, not msvcrt's older one: this is the

@@ -1,11 +1,13 @@
-#include "bench/scenario.h"
+#include "bench/commands/scenario.h"
+
+#include "bench/commands/command.h"
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
-#include "bench/picture.h"
+#include "bench/draw/picture.h"
 
 bool run_scenario(Bench& b, const std::string& file, const std::string& out_dir, int scale,
                   std::string& error) {
@@ -104,4 +106,18 @@ bool run_scenario(Bench& b, const std::string& file, const std::string& out_dir,
   std::fprintf(rate, "%d\n", fps);
   std::fclose(rate);
   return true;
+}
+
+int command_scenario(int argc, char** argv, const Options& options) {
+  if (argc != 5) return -1;
+  Bench bench;
+  int status = 0;
+  if (!open_gauge(bench, argv[2], options, status)) return status;
+  std::string error;
+  if (!run_scenario(bench, argv[3], argv[4], options.scale, error)) {
+    std::printf("error: %s\n", error.c_str());
+    return 2;
+  }
+  std::printf("frames and sheet.png written to %s\n", argv[4]);
+  return report_faults(bench);
 }

@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "bench/host.h"
+#include "bench/core/host.h"
 
 namespace {
 
@@ -158,10 +158,10 @@ template <int Index>
 uint32_t HOST_CALL trap() {
   std::fprintf(stdout, "error: the module called host service 0x%02X, which gauges of this "
                "format do not use\n", Index * 4);
-  std::fflush(stdout);
+  bench_work_done();
   ExitProcess(3);
 }
-constexpr int kTableEntries = 64;
+constexpr int kTableEntries = kServiceTableEntries;
 template <int... I>
 constexpr std::array<void*, kTableEntries> make_traps(std::integer_sequence<int, I...>) {
   return {reinterpret_cast<void*>(&trap<I>)...};

@@ -6,7 +6,7 @@
 // The module is loaded from a copy, so a build can overwrite the file:
 // when it changes, the window loads the new build and goes on. A fault is
 // shown in the window and printed on the console, and the window stays.
-#include "bench/view.h"
+#include "bench/commands/command.h"
 
 #include <cstdio>
 #include <memory>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/picture.h"
+#include "bench/draw/picture.h"
 
 namespace {
 
@@ -228,7 +228,22 @@ LRESULT CALLBACK window_proc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-int run_view(const std::string& module, int scale, const std::vector<std::pair<uint32_t, double>>& values) {
+int command_view(int argc, char** argv, const Options& options) {
+  std::vector<std::pair<uint32_t, double>> values;
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const size_t eq = arg.find('=');
+    uint32_t token = 0;
+    double value = 0;
+    if (eq == std::string::npos || !parse_variable(arg.substr(0, eq), token) ||
+        !parse_number(arg.substr(eq + 1), value)) {
+      std::printf("error: argument %d, \"%s\": expected VARIABLE=NUMBER\n", i - 2, arg.c_str());
+      return 2;
+    }
+    values.emplace_back(token, value);
+  }
+  const std::string module = argv[2];
+  const int scale = options.scale;
   Viewer v;
   viewer = &v;
   v.source = module;

@@ -1,4 +1,4 @@
-#include "bench/pe.h"
+#include "bench/core/pe.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -16,7 +16,7 @@
 
 #include <string>
 
-#include "bench/host.h"
+#include "bench/core/host.h"
 
 // False when a step fails, with `error` saying "FILE:LINE: problem".
 bool run_scenario(Bench& bench, const std::string& file, const std::string& out_dir, int scale,

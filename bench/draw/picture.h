@@ -6,20 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/host.h"
-
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;  // 0x00RRGGBB, top row first
-  Image() = default;
-  Image(int w, int h, uint32_t fill = 0) : width(w), height(h), pixels(size_t(w) * h, fill) {}
-  uint32_t& at(int x, int y) { return pixels[size_t(y) * width + x]; }
-  uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
-};
-
-// A bitmap resource of the loaded module, as the host loads it by number;
-// what is wrong with it, or an empty string.
-std::string load_bitmap(HMODULE module, int resource_id, Image& out);
+#include "bench/core/bitmap.h"
+#include "bench/core/host.h"
 
 // The needle's direction for a value, in degrees clockwise from +x: the
 // angle is interpolated between the two rows around the value, and stays on

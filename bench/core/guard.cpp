@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bench/host.h"
+#include "bench/core/host.h"
 
 extern "C" void bench_call_return();
 extern "C" uint32_t bench_call_saved_esp[kMaxCallDepth];
@@ -24,6 +24,7 @@ namespace {
 
 // What the watchdog process reads: the calls under way, innermost last.
 struct WatchState {
+  volatile LONG finished;   // the worker has made its whole report
   volatile LONG depth;      // calls under way; 0: none
   volatile DWORD started;   // GetTickCount when the outermost began
   volatile DWORD timeout;   // ms it may take
@@ -124,6 +125,7 @@ LONG CALLBACK last_chance(EXCEPTION_POINTERS* info) {
   if (!fault_pending) describe(info->ExceptionRecord, loading ? call_names[0] : "the bench");
   std::printf("fault: %s\nFAULTS FOUND\n", fault_line);
   std::fflush(stdout);
+  bench_work_done();
   TerminateProcess(GetCurrentProcess(), 1);
   return EXCEPTION_EXECUTE_HANDLER;
 }
@@ -181,12 +183,25 @@ int bench_supervise() {
   }
   DWORD code = 1;
   GetExitCodeProcess(pi.hProcess, &code);
-  if (code > 3) {
-    std::printf("fault: the bench's worker ended with status 0x%08lX, which the module must have "
-                "caused\nFAULTS FOUND\n", static_cast<unsigned long>(code));
+  if (!state->finished) {
+    // Ended before its report: something in the module ended the process,
+    // through a routine the bench could not take from under it.
+    const LONG depth = state->depth;
+    if (depth > 0 && depth <= kMaxCallDepth)
+      std::printf("fault: the module ended the process during %.95s (exit status %lu)\n",
+                  state->names[depth], static_cast<unsigned long>(code));
+    else
+      std::printf("fault: the bench's worker ended before its report, outside any call into the "
+                  "module (exit status 0x%08lX)\n", static_cast<unsigned long>(code));
+    std::printf("FAULTS FOUND\n");
     return 1;
   }
   return int(code);
+}
+
+void bench_work_done() {
+  std::fflush(stdout);
+  if (watch) watch->finished = 1;
 }
 
 // In the worker: takes "--work MAPPING" out of the arguments and times
@@ -213,6 +228,19 @@ void guard_loading(bool on, uint32_t timeout_ms) {
 
 // The fault the handler saw during the load, if any.
 const char* guard_load_fault() { return fault_pending ? fault_line : nullptr; }
+
+void Bench::check_service_table(const char* what, void* const* before) {
+  void** now = reinterpret_cast<void**>(table);
+  for (int i = 0; i < kServiceTableEntries; ++i)
+    if (now[i] != before[i]) {
+      char line[240];
+      std::snprintf(line, sizeof line, "%s wrote into the host's service table: the entry at 0x%02X "
+                    "(%s) now holds %s, not %p", what, i * 4, service_name(i * 4),
+                    where(now[i]).c_str(), before[i]);
+      fault(line);
+      now[i] = before[i];  // the host's own again, for what follows
+    }
+}
 
 int BenchCall::fpu_depth() const {
   int n = 0;
@@ -243,11 +271,16 @@ BenchCall Bench::call_checked(const char* what, const void* routine, const uint3
   c.faulted = false;
   c.control_in = leaf ? control_word : 0;
   call_names[depth + 1] = what;
+  // The service table is the host's, shared by every gauge of a panel: a
+  // module must not write into it.
+  void* table_before[kServiceTableEntries];
+  if (depth == 0) std::memcpy(table_before, table, sizeof table_before);
   watch_enter(depth + 1, what, timeout_ms);
   uint16_t before = 0;
   asm volatile("fnstcw %0" : "=m"(before));
   bench_call(routine, args, arg_bytes, &c);
   watch_leave(depth + 1);
+  if (depth == 0) check_service_table(what, table_before);
   if (fault_pending) {
     fault_pending = 0;
     c.faulted = faulted = true;

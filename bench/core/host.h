@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/pe.h"
+#include "bench/core/pe.h"
 #include "frame/records.h"
 
 // What one call into the module did; filled by bench_call (call.S).
@@ -42,6 +42,7 @@ extern "C" void bench_call(const void* routine, const uint32_t* args, uint32_t a
                            BenchCall* out);
 extern "C" int bench_call_depth;            // calls into the module under way (call.S)
 constexpr int kMaxCallDepth = 16;           // nesting call.S keeps frames for
+constexpr int kServiceTableEntries = 64;    // entries of the bench's service table
 
 // One call the module made to a host service.
 struct ServiceCall {
@@ -79,6 +80,14 @@ class Bench {
   // file itself has been checked.
   bool load(const std::string& path);
   bool load_fault = false;
+  // Take the module's preferred address range first, so Windows must move
+  // it, as in a panel of many gauges built for the same base.
+  bool reserve_preferred_base = false;
+  bool moved_failed = false;            // it could not be loaded moved
+
+  // The host variables the gauge reads: named in its records, and read
+  // through read_variable in the calls recorded so far; first seen first.
+  std::vector<uint32_t> variables_read();
 
   // Gauge routines by header order: 0 query, 1 install, 2 initialize,
   // 3 update, 4 generate, 5 draw, 6 uninstall.
@@ -92,6 +101,7 @@ class Bench {
   // its embedded variables from the store and call its callbacks.
   void evaluate();
   bool click(int x, int y);            // dispatch through the registered mouse list
+  void click_area(MouseArea* area, int x, int y);  // that area's handler, for (x, y)
 
   // Every call into the module goes through here (guard.cpp): an exception
   // in it, a call that does not return within timeout_ms, or calls nested
@@ -125,7 +135,7 @@ class Bench {
   std::vector<ElementHeader*> elements();  // tree order from the root
   std::vector<MouseArea*> mouse_areas();   // the registered list, up to its ListEnd
   std::vector<FailureBinding*> failures(ElementHeader* e);  // up to the end row
-  bool check_records();                    // header, routines, tree; after load
+  bool check_records();                    // header, routines, tree, bitmaps; after load
   static size_t element_size(uint32_t type);
   static const char* element_kind(uint32_t type);
   std::string element_label(const ElementHeader* e);  // "element 2 (String)"
@@ -159,6 +169,7 @@ class Bench {
  private:
   bool check_file();
   bool check_loaded();
+  void check_service_table(const char* what, void* const* before);
   void trap_exits();
   std::set<std::string> reported_;
 };
@@ -169,12 +180,26 @@ extern Bench* current_bench;
 // bench_is_worker() says this is that process.
 int bench_supervise();
 bool bench_is_worker(int& argc, char** argv);
+// The worker's report is complete: the supervisor takes an end without this
+// as the module's doing.
+void bench_work_done();
 // The span of LoadLibrary, when the module's entry routine runs, is guarded
 // too (guard.cpp); what faulted in it, or null.
 void guard_loading(bool on, uint32_t timeout_ms);
 const char* guard_load_fault();
 
-// Host variables by name ("Latitude") or token number ("71").
+// The host variables the bench knows by name, with their units and the
+// range a flight gives them.
+struct HostVariableInfo {
+  const char* name;
+  uint32_t token;
+  const char* unit;
+  double low, high;
+};
+const std::vector<HostVariableInfo>& host_variables();
+const HostVariableInfo* variable_info(uint32_t token);  // null for others
+// Host variables by name in any case ("Latitude", "latitude") or token
+// number ("71").
 bool parse_variable(const std::string& name, uint32_t& token);
 const char* variable_name(uint32_t token);
 // A whole string as a number (strtod syntax, "nan" and "inf" included).

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <set>
 
-#include "bench/host.h"
+#include "bench/core/bitmap.h"
+#include "bench/core/host.h"
 
 namespace {
 
@@ -161,6 +162,10 @@ bool Bench::check_records() {
             (routines[i] ? hex(routines[i]) + ", not a routine of the module" : "null"));
   for (ElementHeader* e : elements()) {
     const std::string label = element_label(e);
+    // Every bitmap the records name, as the host loads it.
+    Image bitmap;
+    const std::string bitmap_error = e->resource_id >= 0 ? load_bitmap(module, e->resource_id, bitmap) : "";
+    if (!bitmap_error.empty()) fault(label + ": " + bitmap_error);
     auto callback = [&](const void* cb, const char* what) {
       if (!in_module(cb, 1))
         fault(label + ": its " + what + " is " + (cb ? hex(cb) + ", not a routine of the module" : "null"));

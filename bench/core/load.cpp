@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bench/host.h"
+#include "bench/core/host.h"
 
 namespace {
 
@@ -126,13 +126,25 @@ bool Bench::load(const std::string& module_path) {
   path = module_path;
   file_name = path.substr(path.find_last_of("/\\") + 1);
   if (!check_file()) return false;
+  void* taken = reserve_preferred_base ? VirtualAlloc(reinterpret_cast<void*>(uintptr_t(pe.image_base)),
+                                                      pe.size_of_image, MEM_RESERVE, PAGE_NOACCESS)
+                                       : nullptr;
   guard_loading(true, timeout_ms);
   module = LoadLibraryA(path.c_str());
   const DWORD load_error = GetLastError();
   guard_loading(false, timeout_ms);
+  if (taken) VirtualFree(taken, 0, MEM_RELEASE);
   if (const char* fault_line = guard_load_fault()) {
     load_fault = true;
     return error = fault_line, false;
+  }
+  if (!module && taken && load_error != ERROR_DLL_INIT_FAILED) {
+    moved_failed = true;
+    char line[200];
+    std::snprintf(line, sizeof line, ": Windows could not load it away from its preferred base "
+                  "0x%08X (error %lu)%s", unsigned(pe.image_base), static_cast<unsigned long>(load_error),
+                  pe.reloc_size ? "" : ": it has no relocation table");
+    return error = path + line, false;
   }
   if (!module) {
     load_fault = load_error == ERROR_DLL_INIT_FAILED;

@@ -1,11 +1,14 @@
 // The bench host's core: the Bench itself, the gauge routines by number,
 // the host's pass over the tree (refresh variables, call callbacks, check
 // the text buffers), clicks, and host variables by name.
-#include "bench/host.h"
+#include "bench/core/host.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <iterator>
 
 Bench* current_bench = nullptr;
 
@@ -177,33 +180,74 @@ bool Bench::click(int x, int y) {
     }
   }
   if (!target) return false;
-  click_point[0] = x, click_point[1] = y;
-  const uint32_t args[2] = {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(click_point)),
-                            ClickEventFlag};
-  call_checked("the mouse handler", reinterpret_cast<void*>(target->handler), args, 8, 8,
-               Returns::Word);
+  click_area(target, x, y);
   return true;
 }
 
-namespace {
-struct NamedVariable {
-  const char* name;
-  uint32_t token;
+void Bench::click_area(MouseArea* area, int x, int y) {
+  click_point[0] = x, click_point[1] = y;
+  const uint32_t args[2] = {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(click_point)),
+                            ClickEventFlag};
+  call_checked("the mouse handler", reinterpret_cast<void*>(area->handler), args, 8, 8,
+               Returns::Word);
+}
+
+std::vector<uint32_t> Bench::variables_read() {
+  std::vector<uint32_t> tokens;
+  auto add = [&](uint32_t token) {
+    if (token && std::find(tokens.begin(), tokens.end(), token) == tokens.end()) tokens.push_back(token);
+  };
+  for (ElementHeader* e : elements()) {
+    if (e->element_type == Needle) add(reinterpret_cast<NeedleElement*>(e)->source.token);
+    if (e->element_type == String)
+      for (const ModuleVariable& v : reinterpret_cast<StringElement*>(e)->sources) add(v.token);
+    if (e->element_type == Slider) {
+      add(reinterpret_cast<SliderElement*>(e)->axis_x.source.token);
+      add(reinterpret_cast<SliderElement*>(e)->axis_y.source.token);
+    }
+  }
+  for (const ServiceCall& c : calls) {
+    auto* v = reinterpret_cast<ModuleVariable*>(uintptr_t(c.args[0]));
+    if (c.offset == 0xA0 && module_record(v, sizeof *v)) add(v->token);
+  }
+  return tokens;
+}
+
+// What the bench knows of the host's variables: their units, and the range
+// a flight gives them.
+constexpr HostVariableInfo kVariables[] = {
+    {"Auxiliary", Auxiliary, "no unit; named by the homing readout, never read", -1e6, 1e6},
+    {"Latitude", Latitude, "metres north of the equator along a 40,007,000 m meridian",
+     -90 * 111130.56, 90 * 111130.56},
+    {"Longitude", Longitude, "2^48 per turn eastward from Greenwich", 0, 281474976710656.0},
+    {"Heading", Heading, "degrees clockwise from north", 0, 360},
+    {"LubePressure", LubePressure, "16384 per 100 PSI", 0, 16384 * 1.2},
 };
-constexpr NamedVariable kVariables[] = {{"Auxiliary", Auxiliary}, {"Latitude", Latitude},
-                                        {"Longitude", Longitude}, {"Heading", Heading},
-                                        {"LubePressure", LubePressure}};
-}  // namespace
+
+const std::vector<HostVariableInfo>& host_variables() {
+  static const std::vector<HostVariableInfo> all(std::begin(kVariables), std::end(kVariables));
+  return all;
+}
+
+const HostVariableInfo* variable_info(uint32_t token) {
+  for (const auto& v : kVariables)
+    if (v.token == token) return &v;
+  return nullptr;
+}
 
 const char* variable_name(uint32_t token) {
-  for (const auto& v : kVariables)
-    if (v.token == token) return v.name;
-  return token ? "?" : "none";
+  const HostVariableInfo* v = variable_info(token);
+  return v ? v->name : token ? "?" : "none";
 }
 
 bool parse_variable(const std::string& s, uint32_t& token) {
-  for (const auto& v : kVariables)
-    if (s == v.name) return token = v.token, true;
+  for (const auto& v : kVariables) {
+    const std::string name = v.name;
+    bool same = name.size() == s.size();
+    for (size_t i = 0; same && i < s.size(); ++i)
+      same = std::tolower(static_cast<unsigned char>(s[i])) == std::tolower(static_cast<unsigned char>(name[i]));
+    if (same) return token = v.token, true;
+  }
   char* end = nullptr;
   const long n = std::strtol(s.c_str(), &end, 10);
   if (s.empty() || *end || n < 1 || n > 255) return false;

@@ -1,43 +1,15 @@
-// bench: a stand-in for the host's panel system, for gauge modules of this
-// format.
-//
-//   bench dump MODULE [VARIABLE=VALUE | click=X,Y]...
-//   bench draw MODULE OUT.png [--scale N] [VARIABLE=VALUE | click=X,Y]...
-//   bench scenario MODULE FILE OUT_DIR [--scale N]   (see bench/scenario.h)
-//   bench view MODULE [--scale N] [VARIABLE=VALUE]...  (a live window, bench/view.h)
-//   --timeout SECONDS: how long one call into the module may take (5)
-//
-// Each loads MODULE as the host does and installs the gauge. dump and draw
-// then take the arguments in order, host variables set by name or token
-// (Latitude=111131, 148=9830) and clicks at gauge pixels (click=31,31), and
-// run one update; dump prints the gauge as the host sees it with every
-// callback's result and service call, draw writes the frame the host would
-// show (--scale N enlarges it).
-//
-// Exit status: 0 when all is well; 1 when the module faulted (one "fault:"
-// line each: an exception or a call that did not return, broken records,
-// the calling convention broken, a text buffer overrun, a bad pointer given
-// to a service, a missing bitmap); 2 for a bad command line, a bad
-// scenario, or a file that is not a gauge module; 3 when the module called
-// a host service that gauges of this format never use.
+// bench dump MODULE [VARIABLE=VALUE | click=X,Y]...: the gauge as the host
+// sees it, every record and resource, after the arguments and one update:
+// every callback's result and every service call.
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "bench/host.h"
-#include "bench/picture.h"
-#include "bench/scenario.h"
-#include "bench/view.h"
+#include "bench/commands/command.h"
 
 namespace {
 
-std::string quoted(const char* s, size_t max) {
-  std::string out = "\"";
-  for (size_t i = 0; i < max && s[i]; ++i) out += s[i];
-  return out + "\"";
-}
 
 void print_words(const char* name, const uint32_t* words, int n) {
   std::printf("    %-20s", name);
@@ -171,146 +143,14 @@ void dump(Bench& b) {
   }
 }
 
-void print_readings(Bench& b) {
-  std::printf("callbacks after one update:\n");
-  for (const Reading& r : b.readings) {
-    std::printf("  %s: ",
-                r.element->element_type == Needle   ? "needle"
-                : r.element->element_type == String ? "text"
-                : r.axis == 0                       ? "slider x"
-                                                    : "slider y");
-    if (r.call.faulted) {
-      std::printf("did not finish (see the faults)\n");
-      continue;
-    }
-    std::printf("returned %.17g", r.call.st0_double());
-    if (r.element->element_type == String) std::printf(", wrote %s", quoted(r.text.c_str(), 64).c_str());
-    if (r.overflow) std::printf(" (OUTSIDE ITS BUFFER)");
-    if (r.element->element_type == Slider && r.axis == 0)
-      std::printf(", image_flags 0x%X", r.element->image_flags);
-    std::printf("\n");
-  }
-}
-
-int usage() {
-  std::fprintf(stderr,
-               "usage: bench dump MODULE [VARIABLE=VALUE | click=X,Y]...\n"
-               "       bench draw MODULE OUT.png|OUT.bmp [--scale N] [VARIABLE=VALUE | click=X,Y]...\n"
-               "       bench scenario MODULE FILE OUT_DIR [--scale N]\n"
-               "       bench view MODULE [--scale N] [VARIABLE=VALUE]...\n"
-               "       --timeout SECONDS: how long one call into the module may take (5)\n");
-  return 2;
-}
-
-// Host variables and clicks from the command line, in order.
-bool apply_arguments(Bench& bench, int argc, char** argv, int first) {
-  for (int i = first; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const size_t eq = arg.find('=');
-    uint32_t token = 0;
-    double value = 0;
-    int x = 0, y = 0;
-    if (eq != std::string::npos && arg.substr(0, eq) == "click" &&
-        std::sscanf(arg.c_str() + eq + 1, "%d,%d", &x, &y) == 2) {
-      std::printf("click at %d, %d: %s\n", x, y, bench.click(x, y) ? "handler called" : "no area");
-    } else if (eq == std::string::npos || !parse_variable(arg.substr(0, eq), token) ||
-               !parse_number(arg.substr(eq + 1), value)) {
-      std::printf("error: argument %d, \"%s\": expected VARIABLE=NUMBER or click=X,Y\n",
-                  i - first + 1, arg.c_str());
-      return false;
-    } else {
-      bench.set_variable(token, value);
-    }
-  }
-  return true;
-}
-
-int report_faults(Bench& bench) {
-  for (const std::string& n : bench.notes) std::printf("note: %s (not a fault: hosts do not look)\n", n.c_str());
-  for (const std::string& p : bench.problems) std::printf("fault: %s\n", p.c_str());
-  std::printf("%s\n", bench.problems.empty() ? "no faults" : "FAULTS FOUND");
-  return bench.problems.empty() ? 0 : 1;
-}
-
-// Takes "NAME N" out of the arguments: N, `fallback` when absent, -1 when
-// not a whole number from 1 to `most`.
-int take_option(int& argc, char** argv, const char* name, int fallback, int most) {
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], name) == 0) {
-      char* end = nullptr;
-      const long n = std::strtol(argv[i + 1], &end, 10);
-      for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
-      argc -= 2;
-      return *end == 0 && n >= 1 && n <= most ? int(n) : -1;
-    }
-  return fallback;
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  // This process watches; a second one, the worker, does the work.
-  if (!bench_is_worker(argc, argv)) return bench_supervise();
-  const int scale = take_option(argc, argv, "--scale", 1, 32);
-  const int timeout = take_option(argc, argv, "--timeout", 5, 3600);
-  if (argc < 3 || scale < 0 || timeout < 0) return usage();
-  const std::string command = argv[1];
-  if (command == "view") {
-    std::vector<std::pair<uint32_t, double>> values;
-    for (int i = 3; i < argc; ++i) {
-      const std::string arg = argv[i];
-      const size_t eq = arg.find('=');
-      uint32_t token = 0;
-      double value = 0;
-      if (eq == std::string::npos || !parse_variable(arg.substr(0, eq), token) ||
-          !parse_number(arg.substr(eq + 1), value)) {
-        std::printf("error: argument %d, \"%s\": expected VARIABLE=NUMBER\n", i - 2, arg.c_str());
-        return 2;
-      }
-      values.emplace_back(token, value);
-    }
-    return run_view(argv[2], scale, values);
-  }
-  const int first_argument = command == "dump" ? 3 : 4;
-  if ((command != "dump" && command != "draw" && command != "scenario") ||
-      argc < first_argument || (command == "scenario" && argc != 5))
-    return usage();
+int command_dump(int argc, char** argv, const Options& options) {
   Bench bench;
-  bench.timeout_ms = uint32_t(timeout) * 1000;
-  if (!bench.load(argv[2])) {
-    if (!bench.load_fault) return std::printf("error: %s\n", bench.error.c_str()), 2;
-    std::printf("fault: %s\nFAULTS FOUND\n", bench.error.c_str());
-    return 1;
-  }
-  // Broken records are reported and not called; whatever can still be
-  // driven is.
-  bench.check_records();
-  bench.routine(1, 0);  // gauge_install
-  if (command == "scenario") {
-    std::string error;
-    if (!run_scenario(bench, argv[3], argv[4], scale, error)) {
-      std::printf("error: %s\n", error.c_str());
-      return 2;
-    }
-    std::printf("frames and sheet.png written to %s\n", argv[4]);
-    return report_faults(bench);
-  }
-  if (!apply_arguments(bench, argc, argv, first_argument)) return 2;
+  int status = 0;
+  if (!open_gauge(bench, argv[2], options, status)) return status;
+  if (!apply_arguments(bench, argc, argv, 3)) return 2;
   bench.routine(3);  // gauge_update: the host evaluates the callbacks
-  if (command == "draw") {
-    const Image frame = compose(bench);
-    if (frame.pixels.empty()) {
-      bench.fault("nothing to draw: the first element has no bitmap to draw");
-      print_readings(bench);
-      return report_faults(bench);
-    }
-    if (!write_image(scaled(frame, scale), argv[3])) {
-      std::printf("error: cannot write %s\n", argv[3]);
-      return 2;
-    }
-    print_readings(bench);
-    return report_faults(bench);
-  }
   dump(bench);
   print_readings(bench);
   std::printf("service calls:\n");

@@ -1,0 +1,91 @@
+#include "bench/battery/fpu_states.h"
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "bench/battery/fuzz.h"
+
+namespace {
+
+struct Result {
+  std::string what;  // which callback
+  uint8_t bits[10];  // ST(0) as it came back
+  std::string text;
+  int frame;
+};
+
+std::string callback_name(Bench& b, const Reading& r) {
+  const char* kind = r.axis == 0 ? "x callback" : r.axis == 1 ? "y callback"
+                     : r.element->element_type == String ? "text callback" : "callback";
+  return std::string("the ") + kind + " of " + b.element_label(r.element);
+}
+
+std::string shown(const Result& r) {
+  long double v = 0;
+  std::memcpy(&v, r.bits, 10);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17Lg", v);
+  return r.text.empty() && r.what.find("text") == std::string::npos ? text
+                                                                     : std::string(text) + " \"" + r.text + "\"";
+}
+
+}  // namespace
+
+FpuComparison compare_fpu_states(Bench& b, const std::vector<uint32_t>& tokens, size_t most) {
+  // The same frames for every state: values in the real ranges, half of
+  // them close to the first frame's, where the gauge was clicked (twice in
+  // a run, so that every run starts as the one before).
+  constexpr int kFrames = 16;
+  std::mt19937_64 rng(1998);
+  std::vector<std::vector<double>> frames(kFrames, std::vector<double>(tokens.size()));
+  for (int f = 0; f < kFrames; ++f)
+    for (size_t i = 0; i < tokens.size(); ++i) {
+      const HostVariableInfo* v = variable_info(tokens[i]);
+      const double low = v ? v->low : -1e6, high = v ? v->high : 1e6;
+      const double close_by = f ? frames[0][i] + (high - low) * 1e-4 * std::uniform_real_distribution<double>(-1, 1)(rng) : 0;
+      frames[f][i] = f && (rng() & 1) ? close_by : std::uniform_real_distribution<double>(low, high)(rng);
+    }
+  MouseArea* area = nullptr;
+  for (MouseArea* m : b.mouse_areas())
+    if (!area && m->kind == Child && m->event_flags && m->handler) area = m;
+
+  auto run = [&](uint16_t control) {
+    std::vector<Result> results;
+    b.control_word = control;
+    for (int f = 0; f < kFrames && !b.faulted; ++f) {
+      for (size_t i = 0; i < tokens.size(); ++i) b.set_variable(tokens[i], frames[f][i]);
+      if (area && (f == 0 || f == kFrames / 2))
+        b.click_area(area, area->x + area->width / 2, area->y + area->height / 2);
+      b.evaluate();
+      b.calls.clear();
+      for (const Reading& r : b.readings) {
+        Result one{callback_name(b, r), {}, r.text, f};
+        std::memcpy(one.bits, r.call.st0, 10);
+        results.push_back(one);
+      }
+    }
+    b.control_word = 0;
+    return results;
+  };
+  FpuComparison out;
+  out.frames = kFrames;
+  const std::vector<Result> plain = run(0);
+  for (const HostFpuState& state : kHostFpuStates) {
+    const std::vector<Result> got = run(state.control);
+    for (size_t i = 0; i < got.size() && i < plain.size() && out.differences.size() < most; ++i) {
+      if (std::memcmp(got[i].bits, plain[i].bits, 10) == 0 && got[i].text == plain[i].text) continue;
+      const int frame = got[i].frame;
+      std::string at;
+      for (size_t t = 0; t < tokens.size(); ++t)
+        at += std::string(t ? " " : "") + variable_name(tokens[t]) + "=" + exact_number(frames[frame][t]);
+      char line[512];
+      std::snprintf(line, sizeof line, "under %s (0x%04X): %s gave %s, not %s (at %s)", state.name,
+                    state.control, got[i].what.c_str(), shown(got[i]).c_str(), shown(plain[i]).c_str(),
+                    at.c_str());
+      out.differences.push_back(line);
+      break;  // one line a state
+    }
+  }
+  return out;
+}

@@ -1,0 +1,37 @@
+// The x87 states a host may leave when it calls a gauge (Direct3D and the
+// host's own code change them): precision, rounding, unmasked exceptions.
+// A callback must give the same results under each and give the control
+// word back. One table for the check and the tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bench/core/host.h"
+
+struct HostFpuState {
+  uint16_t control;  // x87 control word the callback is called with
+  const char* name;
+};
+
+inline constexpr HostFpuState kHostFpuStates[] = {
+    {0x007F, "24-bit precision"},
+    {0x027F, "53-bit precision"},
+    {0x037F, "64-bit precision"},
+    {0x0F7F, "rounding toward zero"},
+    {0x0C7F, "24-bit, toward zero"},
+    {0x0372, "invalid and zero-divide unmasked"},
+    {0x0C72, "24-bit, toward zero, invalid and zero-divide unmasked"},
+};
+
+// One frame of the same evaluations under the bench's own state and under
+// each host state: what differs, one line each ("under 24-bit precision
+// (0x007F): the callback of element 2 (Needle) gave 60.0000015, not 60 ..."),
+// at most `most` of them. Faults and control words not given back are the
+// bench's problems as for any call.
+struct FpuComparison {
+  std::vector<std::string> differences;
+  int frames = 0;
+};
+FpuComparison compare_fpu_states(Bench& bench, const std::vector<uint32_t>& tokens, size_t most);

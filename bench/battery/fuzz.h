@@ -1,0 +1,36 @@
+// Any host value through a gauge: random bit patterns (NaNs, infinities,
+// subnormals, huge values) and random values in the real ranges for every
+// variable it reads, random clicks in and around it between, each
+// evaluation under a random host FPU state. The bench's own checks run on
+// every call (faults, text buffers, the calling convention); a caller may
+// add its own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/core/host.h"
+
+struct FuzzOptions {
+  std::vector<uint32_t> tokens;  // the variables to drive
+  long cases = 0;                // evaluations; 0: until the time is up
+  double seconds = 0;            // 0: until `cases`
+  uint64_t seed = 1997;
+  // After each evaluation: what is wrong, or an empty string.
+  std::function<std::string(Bench&)> check;
+};
+
+struct FuzzResult {
+  long cases = 0;       // evaluations tried
+  long failures = 0;
+  std::string first;    // the first failure
+  std::string replay;   // bench dump arguments that lead to it (clicks, values)
+};
+
+FuzzResult fuzz(Bench& bench, const FuzzOptions& options);
+
+// A value as bench arguments take it, exact: "nan", "-inf", %.17g.
+std::string exact_number(double value);

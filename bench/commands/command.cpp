@@ -1,0 +1,79 @@
+#include "bench/commands/command.h"
+
+#include <cstdio>
+#include <string>
+
+std::string quoted(const char* s, size_t max) {
+  std::string out = "\"";
+  for (size_t i = 0; i < max && s[i]; ++i) out += s[i];
+  return out + "\"";
+}
+
+bool open_gauge(Bench& bench, const std::string& path, const Options& options, int& status) {
+  bench.timeout_ms = options.timeout_ms;
+  if (!bench.load(path)) {
+    if (bench.load_fault) {
+      std::printf("fault: %s\nFAULTS FOUND\n", bench.error.c_str());
+      status = 1;
+    } else {
+      std::printf("error: %s\n", bench.error.c_str());
+      status = 2;
+    }
+    return false;
+  }
+  bench.check_records();
+  bench.routine(1, 0);  // gauge_install
+  return true;
+}
+
+// Host variables and clicks from the command line, in order.
+bool apply_arguments(Bench& bench, int argc, char** argv, int first) {
+  for (int i = first; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const size_t eq = arg.find('=');
+    uint32_t token = 0;
+    double value = 0;
+    int x = 0, y = 0;
+    if (eq != std::string::npos && arg.substr(0, eq) == "click" &&
+        std::sscanf(arg.c_str() + eq + 1, "%d,%d", &x, &y) == 2) {
+      std::printf("click at %d, %d: %s\n", x, y, bench.click(x, y) ? "handler called" : "no area");
+    } else if (eq == std::string::npos || !parse_variable(arg.substr(0, eq), token) ||
+               !parse_number(arg.substr(eq + 1), value)) {
+      std::printf("error: argument %d, \"%s\": expected VARIABLE=NUMBER or click=X,Y\n",
+                  i - first + 1, arg.c_str());
+      return false;
+    } else {
+      bench.set_variable(token, value);
+    }
+  }
+  return true;
+}
+
+void print_readings(Bench& b) {
+  std::printf("callbacks after one update:\n");
+  for (const Reading& r : b.readings) {
+    std::printf("  %s: ",
+                r.element->element_type == Needle   ? "needle"
+                : r.element->element_type == String ? "text"
+                : r.axis == 0                       ? "slider x"
+                                                    : "slider y");
+    if (r.call.faulted) {
+      std::printf("did not finish (see the faults)\n");
+      continue;
+    }
+    std::printf("returned %.17g", r.call.st0_double());
+    if (r.element->element_type == String) std::printf(", wrote %s", quoted(r.text.c_str(), 64).c_str());
+    if (r.overflow) std::printf(" (OUTSIDE ITS BUFFER)");
+    if (r.element->element_type == Slider && r.axis == 0)
+      std::printf(", image_flags 0x%X", r.element->image_flags);
+    std::printf("\n");
+  }
+}
+
+int report_faults(Bench& bench) {
+  for (const std::string& n : bench.notes) std::printf("note: %s (not a fault: hosts do not look)\n", n.c_str());
+  for (const std::string& p : bench.problems) std::printf("fault: %s\n", p.c_str());
+  std::printf("%s\n", bench.problems.empty() ? "no faults" : "FAULTS FOUND");
+  return bench.problems.empty() ? 0 : 1;
+}
+

@@ -1,0 +1,41 @@
+// What the bench's commands share: the command line's options, host
+// variables and clicks, opening a gauge as the host does, and the closing
+// report. Each command is one file over the core; none knows another.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bench/core/host.h"
+
+struct Options {
+  int scale = 1;                // --scale N: pictures enlarged N times
+  uint32_t timeout_ms = 5000;   // --timeout SECONDS: one call into the module
+  int seconds = 10;             // --seconds N: how long check fuzzes the inputs
+  std::string json;             // --json FILE: check's rows for a program
+};
+
+// Loads MODULE and installs its gauge (broken records are reported and not
+// called). False when it is not a gauge module or faulted while loading:
+// the reason is printed and `status` holds the exit status.
+bool open_gauge(Bench& bench, const std::string& path, const Options& options, int& status);
+
+// Host variables (VARIABLE=VALUE) and clicks (click=X,Y) in order; false
+// after printing what is wrong with one.
+bool apply_arguments(Bench& bench, int argc, char** argv, int first);
+
+// A text of at most `max` characters, in double quotes.
+std::string quoted(const char* text, size_t max);
+
+// The callbacks' latest results, as the host got them.
+void print_readings(Bench& bench);
+
+// Notes, then one "fault:" line each, then the verdict; the exit status.
+int report_faults(Bench& bench);
+
+// The commands: argv[1] is the command's name, argv[2] the module.
+int command_dump(int argc, char** argv, const Options& options);
+int command_draw(int argc, char** argv, const Options& options);
+int command_scenario(int argc, char** argv, const Options& options);
+int command_view(int argc, char** argv, const Options& options);
+int command_check(int argc, char** argv, const Options& options);
