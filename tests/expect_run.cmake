@@ -1,6 +1,6 @@
 # Runs a Win32 program under Wine and checks its exit status and output.
 #   cmake -DPROGRAM=... -DARGS="a;b" -DEXIT=N -DMATCH=regex [-DMATCH1=regex -DMATCH2=regex]
-#         -DRUNNER=wine-run.sh -P expect_run.cmake
+#         [-DNOMATCH=regex] -DRUNNER=wine-run.sh -P expect_run.cmake
 execute_process(COMMAND ${RUNNER} ${PROGRAM} ${ARGS}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_QUIET TIMEOUT 300)
 string(REPLACE "\r\n" "\n" out "${out}")  # Windows text output
@@ -13,4 +13,7 @@ foreach(pattern IN ITEMS "${MATCH}" "${MATCH1}" "${MATCH2}" "${MATCH3}")
     message(FATAL_ERROR "output does not match: ${pattern}")
   endif()
 endforeach()
+if(NOMATCH AND out MATCHES "${NOMATCH}")
+  message(FATAL_ERROR "output matches what it must not: ${NOMATCH}")
+endif()
 message("1 passed, 0 failed")

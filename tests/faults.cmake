@@ -37,6 +37,8 @@ set(FAULT_ROWS
   "ENTRY_FALSE          |dump|1|the entry routine refused the load \\(it returned FALSE\\)"
   "ENTRY_CRASH          |dump|1|fault: the entry routine \\(DllMain\\) at load: ${X} fault_entry_crash.dll\\+0x[0-9A-F]+\n"
   "BAD_SERVICE_POINTER  |dump|1|read_variable was given 0*1234, not a writable ModuleVariable of the module"
+  "EXIT_BY_LOOKUP       |dump|1|fault: the module ended the process during the callback of element 2 \\(Needle\\) \\(exit status 0\\)\n"
+  "TABLE_WRITE          |dump|1|fault: the callback of element 2 \\(Needle\\) wrote into the host's service table: the entry at 0x6C \\(update_elements\\) now holds fault_table_write.dll\\+0x[0-9A-F]+"
   "INEXACT              |dump LubePressure=1000|0|note: the callback of element 2 \\(Needle\\) left FP exception flags 0x20 raised.*no faults\n$"
 )
 foreach(row IN LISTS FAULT_ROWS)

@@ -30,6 +30,17 @@ std::string shown(const Result& r) {
                                                                      : std::string(text) + " \"" + r.text + "\"";
 }
 
+// Whether a double loaded under 24-bit precision comes out rounded.
+bool loads_round() {
+  volatile double value = 1 + 0x1p-40;
+  const uint16_t single_precision = 0x007F;
+  uint16_t saved;
+  long double loaded;
+  asm volatile("fnstcw %0\n\tfldcw %2\n\tfldl %3\n\tfstpt %1\n\tfldcw %0"
+               : "=m"(saved), "=m"(loaded) : "m"(single_precision), "m"(value));
+  return loaded != static_cast<long double>(1 + 0x1p-40);
+}
+
 }  // namespace
 
 FpuComparison compare_fpu_states(Bench& b, const std::vector<uint32_t>& tokens, size_t most) {
@@ -70,9 +81,11 @@ FpuComparison compare_fpu_states(Bench& b, const std::vector<uint32_t>& tokens, 
   };
   FpuComparison out;
   out.frames = kFrames;
+  out.loads_round = loads_round();
   const std::vector<Result> plain = run(0);
   for (const HostFpuState& state : kHostFpuStates) {
     const std::vector<Result> got = run(state.control);
+    if (out.loads_round && (state.control & 0x300) != 0x300) continue;  // faults only
     for (size_t i = 0; i < got.size() && i < plain.size() && out.differences.size() < most; ++i) {
       if (std::memcmp(got[i].bits, plain[i].bits, 10) == 0 && got[i].text == plain[i].text) continue;
       const int frame = got[i].frame;

@@ -33,5 +33,10 @@ inline constexpr HostFpuState kHostFpuStates[] = {
 struct FpuComparison {
   std::vector<std::string> differences;
   int frames = 0;
+  // An x87 loads a double exactly whatever its precision control; an
+  // emulator may round the load too (QEMU does). Then a callback that
+  // only hands its value on differs under reduced precision through no
+  // fault of its own, and those states' results are not compared.
+  bool loads_round = false;
 };
 FpuComparison compare_fpu_states(Bench& bench, const std::vector<uint32_t>& tokens, size_t most);

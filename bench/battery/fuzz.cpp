@@ -49,19 +49,17 @@ FuzzResult fuzz(Bench& b, const FuzzOptions& o) {
          (o.seconds <= 0 || GetTickCount() - start < DWORD(o.seconds * 1000)) &&
          (o.cases || o.seconds > 0)) {
     const size_t problems = b.problems.size();
-    std::string click;
     if (rng() % 8 == 0) {
       const std::string values = set_values();
       const int x = int(rng() % uint64_t(width + 16)) - 8, y = int(rng() % uint64_t(height + 16)) - 8;
       b.control_word = any_control();
-      if (b.click(x, y)) click = values + " click=" + std::to_string(x) + "," + std::to_string(y);
+      if (b.click(x, y)) clicks.push_back(values + " click=" + std::to_string(x) + "," + std::to_string(y));
     }
     const std::string values = set_values();
     b.control_word = any_control();
     if (!b.faulted) b.evaluate();
     b.calls.clear();  // the log of service calls is not needed here
     ++out.cases;
-    if (!click.empty()) clicks.push_back(click);
     std::string wrong = b.problems.size() > problems ? b.problems[problems] : "";
     if (wrong.empty() && o.check) wrong = o.check(b);
     if (wrong.empty()) continue;

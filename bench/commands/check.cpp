@@ -105,10 +105,20 @@ Usage usage() {
     if (m.State == MEM_COMMIT && m.Type == MEM_PRIVATE) u.committed += double(m.RegionSize);
     if (static_cast<char*>(m.BaseAddress) + m.RegionSize < p) break;
   }
+  // Wine answers 0 to both counts; there the handles in use are counted
+  // one by one (a GDI object by its index alone, as Wine takes it).
   u.gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  if (!u.gdi)
+    for (uintptr_t index = 0x20; index < 0x10000; ++index)
+      u.gdi += GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0;
   u.user = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
   DWORD handles = 0;
-  if (GetProcessHandleCount(GetCurrentProcess(), &handles)) u.handles = handles;
+  if (GetProcessHandleCount(GetCurrentProcess(), &handles) && handles) {
+    u.handles = handles;
+  } else {
+    for (uintptr_t h = 4; h < 0x10000; h += 4)
+      u.handles += GetHandleInformation(reinterpret_cast<HANDLE>(h), &handles) != 0;
+  }
   return u;
 }
 
@@ -131,7 +141,7 @@ class Check {
 
   // False when the file is not a gauge module (said, with the exit status).
   bool run(int& status) {
-    if (!open(false)) {
+    if (!open(false) && !bench_->moved_failed) {
       if (!bench_->load_fault) {
         std::printf("error: %s\n", bench_->error.c_str());
         status = 2;
@@ -143,13 +153,22 @@ class Check {
     file();
     imports();
     relocation();
+    if (!bench_->module) {  // it does not load here at all
+      for (const char* row : {"records", "routines", "fpu", "inputs", "clicks", "reload", "memory", "cost"})
+        add(row, Fail, "not run: the module does not load");
+      return true;
+    }
     records();
+    // Memory is measured before anything has run the gauge for long: what
+    // a leaking gauge takes stays taken after it is unloaded, and the
+    // fuzzing could have taken all there is.
+    const Row memory_row = memory();
     routines();
     fpu();
     inputs();
     clicks();
     reload();
-    memory();
+    add(memory_row.name, memory_row.result, memory_row.found);
     cost();
     return true;
   }
@@ -193,25 +212,49 @@ class Check {
   }
 
   // A freshly loaded, installed gauge (the one before goes first: one
-  // bench drives the services at a time).
+  // bench drives the services at a time). A module that faulted stays
+  // loaded, as it is not safe to unload, so from then on each load is of a
+  // copy of the file: a new instance, with its own state.
   bool open(bool moved) {
+    if (bench_ && bench_->faulted) copies_needed_ = true;
     bench_.reset();
+    std::string file = path_;
+    if (copies_needed_) {
+      char dir[MAX_PATH];
+      GetTempPathA(sizeof dir, dir);
+      file = std::string(dir) + "bench-check-" + std::to_string(GetCurrentProcessId()) + "-" +
+             std::to_string(copies_.size() + 1) + ".dll";
+      if (CopyFileA(path_.c_str(), file.c_str(), FALSE)) copies_.push_back(file);
+    }
     bench_ = std::make_unique<Bench>();
     bench_->timeout_ms = options_.timeout_ms;
     bench_->reserve_preferred_base = moved;
     seen_ = 0;
-    if (!bench_->load(path_)) return false;
+    if (!bench_->load(file)) return false;
+    bench_->file_name = path_.substr(path_.find_last_of("/\\") + 1);  // in what it reports
     bench_->routine(1, 0x00C0FFEE);  // gauge_install
     bench_->calls.clear();
     return true;
   }
-  // The gauge for the next row: the same one, or a fresh load if the last
-  // row left it unable to go on.
+  bool copies_needed_ = false;
+  std::vector<std::string> copies_;
+
+ public:
+  ~Check() {
+    bench_.reset();
+    for (const std::string& copy : copies_) DeleteFileA(copy.c_str());  // those still loaded stay
+  }
+
+ private:
+  // A fresh load for each row, so that no row inherits what the one before
+  // left in the module (unless it faulted: then Windows keeps it loaded).
+  // What loading and installing found belongs to the records row.
   Bench& gauge() {
-    if (bench_->faulted || !bench_->module) open(false);
+    open(moved_);
     seen_ = bench_->problems.size();
     return *bench_;
   }
+  bool moved_ = false;  // loaded away from its preferred base
   // The first problem since the row began, or an empty string.
   std::string new_problem() const {
     return bench_->problems.size() > seen_ ? bench_->problems[seen_] : "";
@@ -292,15 +335,15 @@ class Check {
 
   void relocation() {
     const uint32_t base = bench_->pe.image_base, size = bench_->pe.reloc_size;
-    bench_.reset();
     const bool moved = open(true);
     if (!moved) {
       const std::string why = bench_->error;
-      open(false);  // the rows after this one drive it where it loads
+      open(false);  // the rows after this one drive it where it loads, if it does
       return add("relocation", Fail, size ? "cannot be loaded away from its preferred base: " + why
                                           : "no relocation table: Windows cannot load it anywhere but at 0x" +
                                                 hex(base) + ", which another gauge in the panel may hold");
     }
+    moved_ = true;
     const uintptr_t at = reinterpret_cast<uintptr_t>(bench_->module);
     if (at == base)
       return add("relocation", Fail, "Windows did not move it off its preferred base 0x" + hex(base) +
@@ -316,6 +359,7 @@ class Check {
 
   void records() {
     Bench& b = gauge();
+    seen_ = 0;
     b.check_records();
     const size_t elements = b.elements().size(), areas = b.mouse_areas().size();
     const std::string problem = new_problem();
@@ -398,8 +442,8 @@ class Check {
   }
 
   void fpu() {
+    const std::vector<uint32_t> tokens = variables_read(gauge());
     Bench& b = gauge();
-    const std::vector<uint32_t> tokens = variables_read(b);
     const FpuComparison c = compare_fpu_states(b, tokens, std::size(kHostFpuStates));
     const std::string problem = new_problem();
     if (!problem.empty()) return add("fpu", Fail, problem);
@@ -410,13 +454,17 @@ class Check {
                                                             : ""));
     add("fpu", Pass, "the same results and texts under " + std::to_string(std::size(kHostFpuStates)) +
                          " host FPU states over " + std::to_string(c.frames) +
-                         " frames; every control word given back");
+                         " frames; every control word given back" +
+                         (c.loads_round ? " (this processor rounds x87 loads to the precision control, "
+                                          "which an x87 does not: results under 24- and 53-bit precision "
+                                          "were checked for faults only)"
+                                        : ""));
   }
 
   void inputs() {
-    Bench& b = gauge();
     FuzzOptions o;
-    o.tokens = variables_read(b);
+    o.tokens = variables_read(gauge());
+    Bench& b = gauge();
     o.seconds = options_.seconds;
     const FuzzResult r = fuzz(b, o);
     std::string names;
@@ -431,6 +479,7 @@ class Check {
   void clicks() {
     Bench& b = gauge();
     int areas = 0, done = 0;
+    std::string replay;  // every click so far, as bench dump takes them
     for (MouseArea* m : b.mouse_areas()) {
       if (m->kind != Child || !m->event_flags || !m->handler) continue;
       ++areas;
@@ -441,11 +490,9 @@ class Check {
           b.click_area(m, p[0], p[1]);
           frame(b);
           ++done;
+          replay += " click=" + std::to_string(p[0]) + "," + std::to_string(p[1]);
           const std::string problem = new_problem();
-          if (!problem.empty())
-            return add("clicks", Fail, problem + "; replay: bench dump " + module_name() + " click=" +
-                                           std::to_string(p[0]) + "," + std::to_string(p[1]) + " (click " +
-                                           std::to_string(done) + " of the check)");
+          if (!problem.empty()) return add("clicks", Fail, problem + "; replay: bench dump " + module_name() + replay);
         }
     }
     add("clicks", Pass, areas ? std::to_string(done) + " clicks on " + std::to_string(areas) +
@@ -479,7 +526,7 @@ class Check {
 
   // Frames a gauge may take something in: heap, memory, GDI and USER
   // objects, handles. A module must not allocate per frame.
-  void memory() {
+  Row memory() {
     Bench& b = gauge();
     for (int i = 0; i < 50 && !b.faulted; ++i) frame(b);  // warm-up: the bench's own first allocations
     const Usage before = usage();
@@ -488,7 +535,7 @@ class Check {
     while (frames < 2000 && now_ms() - start < 8000 && !b.faulted) frame(b), ++frames;
     const Usage after = usage();
     const std::string problem = new_problem();
-    if (!problem.empty()) return add("memory", Fail, problem);
+    if (!problem.empty()) return {"memory", Fail, problem};
     const struct {
       const char* what;
       double grew;
@@ -504,10 +551,10 @@ class Check {
       char line[200];
       std::snprintf(line, sizeof line, "%s grew by %.0f%s over %d frames, %.1f%s a frame", m.what, m.grew,
                     m.bytes ? " bytes" : "", frames, m.grew / frames, m.bytes ? " bytes" : "");
-      return add("memory", Fail, line);
+      return {"memory", Fail, line};
     }
-    add("memory", Pass, std::to_string(frames) + " frames: heap, committed memory, GDI and USER objects "
-                        "and handles did not grow");
+    return {"memory", Pass, std::to_string(frames) + " frames: heap, committed memory, GDI and USER objects "
+                            "and handles did not grow"};
   }
 
   void cost() {

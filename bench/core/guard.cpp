@@ -274,13 +274,13 @@ BenchCall Bench::call_checked(const char* what, const void* routine, const uint3
   // The service table is the host's, shared by every gauge of a panel: a
   // module must not write into it.
   void* table_before[kServiceTableEntries];
-  if (depth == 0) std::memcpy(table_before, table, sizeof table_before);
+  std::memcpy(table_before, table, sizeof table_before);
   watch_enter(depth + 1, what, timeout_ms);
   uint16_t before = 0;
   asm volatile("fnstcw %0" : "=m"(before));
   bench_call(routine, args, arg_bytes, &c);
   watch_leave(depth + 1);
-  if (depth == 0) check_service_table(what, table_before);
+  check_service_table(what, table_before);
   if (fault_pending) {
     fault_pending = 0;
     c.faulted = faulted = true;

@@ -152,6 +152,17 @@ bool Bench::load(const std::string& module_path) {
                        : path + ": Windows could not load it (error " + std::to_string(load_error) + ")";
     return false;
   }
+  if (reinterpret_cast<uintptr_t>(module) != pe.image_base && !pe.reloc_size) {
+    // Placed elsewhere with nothing to fix its addresses: nothing in it can
+    // be followed.
+    FreeLibrary(module);
+    module = nullptr;
+    moved_failed = true;
+    char line[200];
+    std::snprintf(line, sizeof line, ": Windows could not load it at its preferred base 0x%08X, and it "
+                  "has no relocation table to be moved by", unsigned(pe.image_base));
+    return error = path + line, false;
+  }
   if (!check_loaded()) return false;
   trap_exits();
   import_table->services = table;  // before anything else of the gauge runs
