@@ -13,6 +13,7 @@
 #include <vector>
 #include <string>
 
+#include "bench/battery/fpu_states.h"
 #include "bench/core/host.h"
 #include "tests/check.h"
 #include "tests/record_check.h"
@@ -478,21 +479,14 @@ void host_fpu_states(Gauge& g, std::vector<Input> inputs) {
     return results;
   };
   const std::vector<std::string> plain = run(0);
-  const struct {
-    uint16_t control;
-    const char* what;
-  } states[] = {{0x007F, "24-bit precision"},      {0x027F, "53-bit precision"},
-                {0x037F, "64-bit precision"},      {0x0F7F, "rounding toward zero"},
-                {0x0C7F, "24-bit, toward zero"},   {0x0372, "invalid and zero-divide unmasked"},
-                {0x0C72, "24-bit, toward zero, invalid and zero-divide unmasked"}};
-  for (const auto& st : states) {
+  for (const HostFpuState& st : kHostFpuStates) {
     const size_t problems = g.b.problems.size();
     const std::vector<std::string> got = run(st.control);
     size_t differ = 0;
     for (size_t i = 0; i < got.size(); ++i) differ += got[i] != plain[i];
-    expect(differ == 0, "under %s (0x%04X): %u of %u results differ", st.what, st.control,
+    expect(differ == 0, "under %s (0x%04X): %u of %u results differ", st.name, st.control,
            unsigned(differ), unsigned(got.size()));
-    expect(g.b.problems.size() == problems, "under %s: control word kept, no flag raised", st.what);
+    expect(g.b.problems.size() == problems, "under %s: control word kept, no flag raised", st.name);
   }
   g.b.control_word = 0;
 }

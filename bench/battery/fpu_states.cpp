@@ -25,7 +25,7 @@ std::string shown(const Result& r) {
   long double v = 0;
   std::memcpy(&v, r.bits, 10);
   char text[64];
-  std::snprintf(text, sizeof text, "%.17Lg", v);
+  std::snprintf(text, sizeof text, "%.21Lg", v);  // every bit of the 80
   return r.text.empty() && r.what.find("text") == std::string::npos ? text
                                                                      : std::string(text) + " \"" + r.text + "\"";
 }

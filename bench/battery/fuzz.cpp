@@ -3,11 +3,16 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "bench/battery/fpu_states.h"
 #include "bench/core/bitmap.h"
 
-std::string exact_number(double value) {
+std::string exact_number(const double& value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, 8);
+  if ((bits & 0x7FF8000000000000ull) == 0x7FF0000000000000ull && (bits << 12))
+    return bits >> 63 ? "-snan" : "snan";  // a signalling NaN
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
   char text[32];
@@ -24,19 +29,46 @@ FuzzResult fuzz(Bench& b, const FuzzOptions& o) {
   if (b.header && b.module_record(b.header->elements[0], sizeof(ElementHeader)) &&
       load_bitmap(b.module, b.header->elements[0]->resource_id, background).empty())
     width = background.width, height = background.height;
-  auto any_value = [&](uint32_t token) {
-    if (rng() & 1) return std::bit_cast<double>(uint64_t(rng()));
+  // Values a random pattern seldom hits: NaNs quiet and signalling, the
+  // infinities, zeros, the edges of the subnormals and of the range.
+  static constexpr uint64_t kSpecial[] = {
+      0x7FF8000000000000, 0xFFF8000000000000, 0x7FF0000000000001, 0xFFF4000000000000,
+      0x7FF0000000000000, 0xFFF0000000000000, 0x0000000000000000, 0x8000000000000000,
+      0x0000000000000001, 0x800FFFFFFFFFFFFF, 0x0010000000000000, 0x7FEFFFFFFFFFFFFF,
+      0xFFEFFFFFFFFFFFFF, 0x43E0000000000000, 0xC3E0000000000000, 0x41E0000000000000};
+  // As bits: a double returned through the x87 would lose a signalling
+  // NaN's signal.
+  auto any_value = [&](uint32_t token) -> uint64_t {
+    if (rng() % 8 == 0) return kSpecial[rng() % std::size(kSpecial)];
+    if (rng() & 1) return rng();
     const HostVariableInfo* v = variable_info(token);
-    return std::uniform_real_distribution<double>(v ? v->low : -1e6, v ? v->high : 1e6)(rng);
+    return std::bit_cast<uint64_t>(
+        std::uniform_real_distribution<double>(v ? v->low : -1e6, v ? v->high : 1e6)(rng));
   };
+  // A host that unmasks "invalid" hands over no signalling NaN (it would
+  // trap in the host first): such a value comes with invalid masked.
+  bool signalling = false;
   auto any_control = [&]() -> uint16_t {
-    const size_t pick = rng() % (std::size(kHostFpuStates) + 1);
-    return pick ? kHostFpuStates[pick - 1].control : 0;  // 0: the bench's own
+    uint16_t control;
+    do {
+      const size_t pick = rng() % (std::size(kHostFpuStates) + 1);
+      control = pick ? kHostFpuStates[pick - 1].control : 0;  // 0: the bench's own
+    } while (signalling && control && !(control & 1));
+    return control;
+  };
+  auto control_text = [](uint16_t control) {  // as bench dump takes it
+    char text[16];
+    std::snprintf(text, sizeof text, " fpu=0x%04X", control);
+    return std::string(text);
   };
   auto set_values = [&] {
+    signalling = false;
     std::string args;
     for (uint32_t token : o.tokens) {
-      const double v = any_value(token);
+      const uint64_t bits = any_value(token);
+      signalling |= (bits & 0x7FF8000000000000ull) == 0x7FF0000000000000ull && (bits << 12);
+      double v;
+      std::memcpy(&v, &bits, 8);
       b.set_variable(token, v);
       args += std::string(" ") + (variable_info(token) ? variable_name(token) : std::to_string(token).c_str()) +
               "=" + exact_number(v);
@@ -53,10 +85,13 @@ FuzzResult fuzz(Bench& b, const FuzzOptions& o) {
       const std::string values = set_values();
       const int x = int(rng() % uint64_t(width + 16)) - 8, y = int(rng() % uint64_t(height + 16)) - 8;
       b.control_word = any_control();
-      if (b.click(x, y)) clicks.push_back(values + " click=" + std::to_string(x) + "," + std::to_string(y));
+      if (b.click(x, y))
+        clicks.push_back(values + control_text(b.control_word) + " click=" + std::to_string(x) + "," +
+                         std::to_string(y));
     }
-    const std::string values = set_values();
+    std::string values = set_values();
     b.control_word = any_control();
+    values += control_text(b.control_word);
     if (!b.faulted) b.evaluate();
     b.calls.clear();  // the log of service calls is not needed here
     ++out.cases;

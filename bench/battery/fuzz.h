@@ -32,5 +32,5 @@ struct FuzzResult {
 
 FuzzResult fuzz(Bench& bench, const FuzzOptions& options);
 
-// A value as bench arguments take it, exact: "nan", "-inf", %.17g.
-std::string exact_number(double value);
+// A value as bench arguments take it, exact: "snan", "nan", "-inf", %.17g.
+std::string exact_number(const double& value);

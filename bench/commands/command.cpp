@@ -1,6 +1,8 @@
 #include "bench/commands/command.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 std::string quoted(const char* s, size_t max) {
@@ -27,21 +29,43 @@ bool open_gauge(Bench& bench, const std::string& path, const Options& options, i
 }
 
 // Host variables and clicks from the command line, in order.
+std::string known_variables() {
+  std::string s;
+  for (const HostVariableInfo& v : host_variables())
+    s += std::string("  ") + v.name + " (" + std::to_string(v.token) + "): " + v.unit + "\n";
+  return s + "  or any token number from 1 to 255\n";
+}
+
 bool apply_arguments(Bench& bench, int argc, char** argv, int first) {
   for (int i = first; i < argc; ++i) {
     const std::string arg = argv[i];
     const size_t eq = arg.find('=');
+    std::string name = eq == std::string::npos ? arg : arg.substr(0, eq);
+    const std::string text = eq == std::string::npos ? "" : arg.substr(eq + 1);
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    auto wrong = [&](const std::string& why) {
+      std::printf("error: argument %d, \"%s\": %s\n", i - first + 1, arg.c_str(), why.c_str());
+      return false;
+    };
     uint32_t token = 0;
     double value = 0;
-    int x = 0, y = 0;
-    if (eq != std::string::npos && arg.substr(0, eq) == "click" &&
-        std::sscanf(arg.c_str() + eq + 1, "%d,%d", &x, &y) == 2) {
+    int x = 0, y = 0, used = 0;
+    if (eq == std::string::npos)
+      return wrong("expected VARIABLE=NUMBER, click=X,Y or fpu=CONTROL");
+    if (name == "click") {
+      if (std::sscanf(text.c_str(), "%d,%d%n", &x, &y, &used) != 2 || used != int(text.size()))
+        return wrong("a click takes two whole pixels, as click=31,31");
       std::printf("click at %d, %d: %s\n", x, y, bench.click(x, y) ? "handler called" : "no area");
-    } else if (eq == std::string::npos || !parse_variable(arg.substr(0, eq), token) ||
-               !parse_number(arg.substr(eq + 1), value)) {
-      std::printf("error: argument %d, \"%s\": expected VARIABLE=NUMBER or click=X,Y\n",
-                  i - first + 1, arg.c_str());
-      return false;
+    } else if (name == "fpu") {
+      char* end = nullptr;
+      const unsigned long control = std::strtoul(text.c_str(), &end, 16);
+      if (text.empty() || *end || control > 0xFFFF)
+        return wrong("the host's x87 control word for the calls that follow, in hexadecimal, as fpu=0x027F");
+      bench.control_word = uint16_t(control);
+    } else if (!parse_variable(arg.substr(0, eq), token)) {
+      return wrong("no host variable of that name; the bench knows\n" + known_variables());
+    } else if (!parse_number(text, value)) {
+      return wrong("\"" + text + "\" is not a number");
     } else {
       bench.set_variable(token, value);
     }

@@ -20,9 +20,13 @@ struct Options {
 // the reason is printed and `status` holds the exit status.
 bool open_gauge(Bench& bench, const std::string& path, const Options& options, int& status);
 
-// Host variables (VARIABLE=VALUE) and clicks (click=X,Y) in order; false
-// after printing what is wrong with one.
+// Host variables (VARIABLE=VALUE), clicks (click=X,Y) and the host's x87
+// control word for the calls after it (fpu=0x027F), in order; false after
+// printing what is wrong with one.
 bool apply_arguments(Bench& bench, int argc, char** argv, int first);
+
+// The variables the bench knows by name, with their units, a line each.
+std::string known_variables();
 
 // A text of at most `max` characters, in double quotes.
 std::string quoted(const char* text, size_t max);

@@ -294,6 +294,13 @@ BenchCall Bench::call_checked(const char* what, const void* routine, const uint3
                   expected_control, c.control_out);
     problems.push_back(line);
   }
+  // An exception the host has unmasked, raised in the call and left
+  // pending: the host's next waiting x87 instruction traps on it.
+  if (leaf && (c.fpu_status & 0x80)) {
+    std::snprintf(line, sizeof line, "%s left an unmasked floating-point exception pending (status "
+                  "0x%04X): the host's next x87 instruction would trap on it", what, c.fpu_status & 0xFFFF);
+    problems.push_back(line);
+  }
   // The bench cleared the flags before the call. Raised flags are no fault
   // of a module unless asked (they are of ours).
   if (leaf && (c.fpu_status & 0x3F)) {

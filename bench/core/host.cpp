@@ -256,6 +256,11 @@ bool parse_variable(const std::string& s, uint32_t& token) {
 }
 
 bool parse_number(const std::string& s, double& out) {
+  if (s == "snan" || s == "-snan") {
+    const uint64_t bits = s[0] == '-' ? 0xFFF4000000000000ull : 0x7FF4000000000000ull;
+    std::memcpy(&out, &bits, 8);
+    return true;
+  }
   char* end = nullptr;
   out = std::strtod(s.c_str(), &end);
   return !s.empty() && !*end;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -95,7 +96,11 @@ class Bench {
   static const char* routine_name(int index);
 
   // Host behaviour.
-  void set_variable(uint32_t token, double value) { variables[token & 255] = value; }
+  // By reference and as bytes: a double passed through the x87 would lose a
+  // signalling NaN's signal.
+  void set_variable(uint32_t token, const double& value) {
+    std::memcpy(&variables[token & 255], &value, sizeof value);
+  }
   // What the host does while it works through the tree (the bench does it in
   // update_elements): for every element of the gauge in tree order, refresh
   // its embedded variables from the store and call its callbacks.
@@ -202,5 +207,6 @@ const HostVariableInfo* variable_info(uint32_t token);  // null for others
 // number ("71").
 bool parse_variable(const std::string& name, uint32_t& token);
 const char* variable_name(uint32_t token);
-// A whole string as a number (strtod syntax, "nan" and "inf" included).
+// A whole string as a number (strtod syntax, "nan" and "inf" included, and
+// "snan" for a signalling NaN).
 bool parse_number(const std::string& text, double& value);
