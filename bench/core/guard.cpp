@@ -26,7 +26,7 @@ namespace {
 struct WatchState {
   volatile LONG finished;   // the worker has made its whole report
   volatile LONG depth;      // calls under way; 0: none
-  volatile DWORD started;   // GetTickCount when the outermost began
+  volatile LONG sequence;   // counts outermost calls: which one is under way
   volatile DWORD timeout;   // ms it may take
   char names[kMaxCallDepth + 1][96];
 };
@@ -44,7 +44,7 @@ void watch_enter(int depth, const char* name, uint32_t timeout_ms) {
   std::snprintf(watch->names[at], sizeof watch->names[at], "%s", name);
   if (at == 1) {
     watch->timeout = timeout_ms;
-    watch->started = GetTickCount();
+    watch->sequence = watch->sequence + 1;
   }
   watch->depth = at;
 }
@@ -171,10 +171,23 @@ int bench_supervise() {
   if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
     return std::printf("error: cannot start the bench's worker\n"), 2;
   CloseHandle(pi.hThread);
+  // A call is timed on this process's clock from when it was first seen
+  // under way (the two processes' clocks need not agree to the tick).
+  LONG seen = -1;
+  DWORD since = 0;
   while (WaitForSingleObject(pi.hProcess, 50) == WAIT_TIMEOUT) {
-    const LONG depth = state->depth;
-    if (depth <= 0 || depth > kMaxCallDepth || GetTickCount() - state->started <= state->timeout)
+    const LONG depth = state->depth, sequence = state->sequence;
+    const DWORD now = GetTickCount();
+    if (depth <= 0 || depth > kMaxCallDepth) {
+      seen = -1;
       continue;
+    }
+    if (sequence != seen) {
+      seen = sequence;
+      since = now;
+      continue;
+    }
+    if (now - since <= state->timeout) continue;
     TerminateProcess(pi.hProcess, 1);
     WaitForSingleObject(pi.hProcess, INFINITE);
     std::printf("fault: %.95s did not return within %lu ms\nFAULTS FOUND\n", state->names[depth],
