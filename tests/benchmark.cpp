@@ -23,9 +23,11 @@ double now() {
   return double(t.QuadPart) / double(f.QuadPart);
 }
 
-// Nanoseconds per call of f, over enough calls to take about 0.3 s.
+// Nanoseconds per call of f, over enough calls to take about 0.3 s, after
+// a few untimed ones (the first frame sets up fonts and caches).
 template <class F>
 double per_call(F&& f) {
+  for (long i = 0; i < 3; ++i) f(i);
   long n = 1;
   for (;;) {
     const double t0 = now();
@@ -159,7 +161,7 @@ int main(int argc, char** argv) {
     Image frame = compose(oil);
     sink = frame.pixels[0];
   });
-  std::printf("frames per second drawn by the bench:\n  Sumpmeter1 %.0f\n  vaneo2     %.0f\n",
+  std::printf("frames per second drawn by the bench, after a warm-up:\n  Sumpmeter1 %.0f\n  vaneo2     %.0f\n",
               1e9 / oil_frame, 1e9 / homing_frame);
   std::printf("module sizes:\n");
   module_size(oil.pe, argv[1], 20480);
