@@ -67,3 +67,9 @@ foreach(row IN LISTS FAULT_ROWS)
   bench_run(bench_${name} ${exit_status} ARGS ${args} ${command}
             MATCH "${words}" "(FAULTS FOUND|no faults)\n$")
 endforeach()
+# Every command checks the bitmaps the records name as it loads the module,
+# not only the one that draws.
+foreach(kind missing_bitmap huge_bitmap)
+  bench_run(bench_dump_${kind} 1 ARGS dump $<TARGET_FILE:fault_${kind}>
+            MATCH "fault: element 1 \\(StaticImage\\): bitmap resource 4096 " "FAULTS FOUND\n$")
+endforeach()
