@@ -20,8 +20,8 @@ run() {  # run WHAT EXPECTED-WORDS PIPELINE
   fi
 }
 run "fuzz.sh | tee" "0 failed" "bash '$root/scripts/fuzz.sh' 100 | tee '$log.tee'"
-run "benchmark.sh | tail" "imports:" "bash '$root/scripts/benchmark.sh' | tail -n 4"
-run "benchmark.sh with stderr into a process substitution" "imports:" \
+run "benchmark.sh | tail" "verdict" "bash '$root/scripts/benchmark.sh' | tail -n 4"
+run "benchmark.sh with stderr into a process substitution" "verdict" \
     "bash '$root/scripts/benchmark.sh' 2> >(cat >/dev/null) | tail -n 4"
 run "eight programs starting the session at once" "no faults" \
     "(for i in 1 2 3 4 5 6 7 8; do '$root/scripts/wine-run.sh' '$root/dist/bench.exe' dump \
