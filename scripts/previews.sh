@@ -7,6 +7,19 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$root/dist/preview"
 mkdir -p "$out"
+# Drawn again only when what they are drawn from has changed: the modules,
+# the bench, the scenarios, this script.
+stamp="$out/.drawn"
+if [ -f "$stamp" ] && [ -z "$(find "$root/dist/bench.exe" "$root/dist/Sumpmeter1.dll" "$root/dist/vaneo2.gau" \
+      "$root/scenarios" "$0" -newer "$stamp" 2>/dev/null)" ]; then
+  echo "previews: up to date"
+  exit 0
+fi
+rm -f "$stamp"
+# A Wine session for the drawings; stopped after them only if started here.
+if bash "$root/scripts/wine-session.sh" own; then
+  trap 'bash "$root/scripts/wine-session.sh" stop' EXIT
+fi
 # Each drawing takes a second or two; one that hangs (Wine under emulation
 # can, now and then, at a process's exit) is drawn again.
 bench() {
@@ -40,3 +53,4 @@ for scenario in oil_sweep homing_flight; do
   /usr/bin/convert -delay "1x$(cat "$out/$scenario/fps.txt")" -loop 0 "$out/$scenario"/frame_*.png \
     "$out/$scenario.gif"
 done
+touch "$stamp"

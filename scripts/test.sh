@@ -4,8 +4,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/build.sh"
-bash "$root/scripts/wine-session.sh" start
-trap 'bash "$root/scripts/wine-session.sh" stop' EXIT
+# One Wine session for the run, stopped at the end only if started here.
+if bash "$root/scripts/wine-session.sh" own; then
+  trap 'bash "$root/scripts/wine-session.sh" stop' EXIT
+fi
 cd "$root/build"
 # A test takes seconds. One that runs into the timeout is run again, twice at
 # most: Wine under emulation can hang at a process's exit now and then, and a

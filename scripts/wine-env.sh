@@ -3,4 +3,10 @@
 export WINEPREFIX="${WINEPREFIX:-${HOME:-/root}/.wine-gauges}"
 export WINEARCH=win32
 export WINEDEBUG="${WINEDEBUG:--all}"
-if [ -n "${WINE_DISPLAY:-}" ]; then export DISPLAY="$WINE_DISPLAY"; else unset DISPLAY; fi
+if [ -n "${WINE_DISPLAY:-}" ]; then
+  export DISPLAY="$WINE_DISPLAY"
+else
+  # A display the session will not use: bench view says how to hand it over.
+  [ -n "${DISPLAY:-}" ] && export BENCH_UNUSED_DISPLAY="$DISPLAY"
+  unset DISPLAY
+fi

@@ -6,12 +6,17 @@
 #   - the homing gauge shows "OFF", and after a click in the window "0.0";
 #   - the file is overwritten with another build (here the oil pressure
 #     module): the window picks it up and shows it;
-#   - keys pick LubePressure and raise it by 60 PSI: the needle moves.
+#   - keys pick LubePressure and raise it by 60 PSI: the needle moves;
+#   - the README's build command runs with the window open: the window
+#     stays, and shows the next build written over the file;
+#   - a build whose callback never returns: the window says so, stays, and
+#     shows the build after it; on Escape it ends with status 1 (the module
+#     faulted) and leaves no copy of a module in the Temp folder.
 # The Wine session has to know the display, so this stops the shared
 # session and starts it again without one at the end (it runs alone).
-#   view_test.sh ROOT BENCH HOMING_MODULE OIL_MODULE
+#   view_test.sh ROOT BENCH HOMING_MODULE OIL_MODULE HANGING_MODULE
 set -uo pipefail
-root=$1 bench=$2 homing=$3 oil=$4
+root=$1 bench=$2 homing=$3 oil=$4 hanging=$5
 source "$root/scripts/wine-env.sh"
 work=$(mktemp -d)
 failed=0 passed=0
@@ -71,16 +76,24 @@ shows() {  # shows EXPECTED WHAT
   return 1
 }
 
+# A build written over the file, as a linker does: the new file appears whole.
+build_over() { cp "$1" "$work/new.tmp" && mv "$work/new.tmp" "$work/gauge.gau"; }
+find_window() {
+  wid=
+  for _ in $(seq 240); do
+    wid=$(xdotool search --name "^bench view" 2>/dev/null | head -n 1)
+    [ -n "$wid" ] && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
+find "$WINEPREFIX/drive_c" -name 'bench-view-*' -delete 2>/dev/null  # earlier runs' are not this one's
 cp "$homing" "$work/gauge.gau"
-"$root/scripts/wine-run.sh" "$bench" view "$work/gauge.gau" --scale 4 Latitude=0 Longitude=0 Heading=0 \
-  >"$work/view.log" 2>/dev/null &
-wid=
-for _ in $(seq 240); do
-  wid=$(xdotool search --name "^bench view" 2>/dev/null | head -n 1)
-  [ -n "$wid" ] && break
-  sleep 0.5
-done
-if [ -z "$wid" ]; then
+"$root/scripts/wine-run.sh" "$bench" view "$work/gauge.gau" --scale 4 --timeout 2 Latitude=0 Longitude=0 \
+  Heading=0 >"$work/view.log" 2>/dev/null &
+view=$!
+if ! find_window; then
   fail "the window did not open"; cat "$work/view.log"
   echo "$passed passed, $failed failed"; exit 1
 fi
@@ -93,7 +106,7 @@ xdotool mousemove --window "$wid" 120 120 click 1
 shows homing_on "after a click, homing on at home: \"0.0\" and the dot ahead"
 
 # A new build over the file: the window loads it and goes on.
-cp "$oil" "$work/new.tmp" && mv "$work/new.tmp" "$work/gauge.gau"
+build_over "$oil"
 shows oil_0 "the rebuilt module (the oil pressure gauge) at 0 PSI"
 grep -q "loaded" "$work/view.log" && ok || fail "the window said nothing of the new load"
 
@@ -107,6 +120,29 @@ for _ in 1 2 3 4 5 6; do xdotool key --window "$wid" Prior 2>/dev/null; sleep 0.
 shows oil_60 "six Page Ups: the needle at 60 PSI"
 xdotool getwindowname "$wid" | grep -q 'LubePressure=9830.4' && ok ||
   fail "the title shows LubePressure=9830.4 ($(xdotool getwindowname "$wid"))"
+
+# The README's build command, with the window open, leaves it alone.
+bash "$root/scripts/build.sh" >"$work/build.log" 2>&1 || fail "scripts/build.sh: $(tail -n 1 "$work/build.log")"
+xdotool getwindowname "$wid" >/dev/null 2>&1 && ok || fail "the window ended during scripts/build.sh"
+build_over "$homing"
+shows homing_off "after scripts/build.sh, the next build written over the file"
+
+# A callback that never returns (--timeout 2): said, and the window waits.
+build_over "$hanging"
+for _ in $(seq 120); do grep -q "did not return within 2000 ms" "$work/view.log" && break; sleep 0.5; done
+grep -q "did not return within 2000 ms" "$work/view.log" && ok ||
+  fail "the hanging callback was not named with --timeout 2: $(cat "$work/view.log")"
+find_window && ok || fail "no window after the hanging callback"
+build_over "$homing"
+shows homing_off "after the hang, the next build"
+
+xdotool key --window "$wid" Escape >/dev/null 2>&1
+wid=
+wait "$view"
+status=$?
+[ $status -eq 1 ] && ok || fail "view ended with status $status, not 1, after the module faulted"
+left=$(find "$WINEPREFIX/drive_c" -name 'bench-view-*' 2>/dev/null)
+[ -z "$left" ] && ok || fail "copies of the module left behind: $left"
 
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]

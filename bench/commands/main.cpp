@@ -93,7 +93,7 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   // This process watches; a second one, the worker, does the work and says
   // when it has finished its report.
-  if (!bench_is_worker(argc, argv)) return bench_supervise();
+  if (!bench_is_worker(argc, argv)) return bench_supervise(argc > 1 && std::strcmp(argv[1], "view") == 0);
   const int status = run(argc, argv);
   std::fflush(stdout);
   bench_work_done();

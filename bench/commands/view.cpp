@@ -1,58 +1,105 @@
-// bench view: a live window for a gauge maker. The gauge is updated and
-// drawn 18 times a second, the host's gauge rate; a click goes through the
-// gauge's mouse list; the keyboard changes the host variables the gauge
-// reads (Tab picks one, Up and Down step it, Page Up and Page Down step it
-// ten times as far); the values stand in the title and the status line.
-// The module is loaded from a copy, so a build can overwrite the file:
-// when it changes, the window loads the new build and goes on. A fault is
-// shown in the window and printed on the console, and the window stays.
-#include "bench/commands/command.h"
-
+// bench view MODULE [--scale N] [VARIABLE=VALUE]...: a live window for a
+// gauge maker. The gauge is updated and drawn 18 times a second, the host's
+// gauge rate; a click goes through the gauge's mouse list; the keyboard
+// changes the host variables the gauge reads (Tab picks one, Up and Down
+// step it, Page Up and Page Down step it ten times as far); the values stand
+// in the title and the status line. The module is loaded from a copy, so a
+// build can overwrite the file: once the file is whole and has stopped
+// changing, the window loads the new build and goes on. A fault is shown in
+// the window and printed on the console, and the window stays; after a call
+// that did not return, the supervising process opens the window again,
+// waiting for the next build. Exit status 1 when the module faulted.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "bench/commands/command.h"
 #include "bench/draw/picture.h"
 
 namespace {
 
-constexpr UINT kTickMs = 55;        // 18 updates a second
-constexpr int kStatusHeight = 18;   // the status line under the gauge
+constexpr UINT kTickMs = 55;          // 18 updates a second
+constexpr DWORD kSettleMs = 1000;     // a build is loaded once unchanged this long
+constexpr int kMinimumWidth = 360;    // room for a status line of some words
 
 // How far one key press moves a variable: a minute of arc, a degree, a PSI.
 double small_step(uint32_t token) {
   switch (token) {
-    case Latitude: return 40007000.0 / 21600;    // one minute of latitude
-    case Longitude: return 281474976710656.0 / 21600;  // one minute of longitude
+    case Latitude: return 40007000.0 / 21600;            // one minute of latitude
+    case Longitude: return 281474976710656.0 / 21600;    // one minute of longitude
     case Heading: return 1;
     case LubePressure: return 163.84;
   }
   return 1;
 }
 
+// A variable's value as a person reads it, beside the raw one.
+std::string readable(uint32_t token, double v) {
+  char s[96];
+  switch (token) {
+    case Latitude: std::snprintf(s, sizeof s, "%.10g (%.2f' %s)", v, std::abs(v) / (40007000.0 / 21600), v < 0 ? "S" : "N"); break;
+    case Longitude: std::snprintf(s, sizeof s, "%.10g (%.2f' E)", v, v / (281474976710656.0 / 21600)); break;
+    case Heading: std::snprintf(s, sizeof s, "%.10g deg", v); break;
+    case LubePressure: std::snprintf(s, sizeof s, "%.10g (%.1f PSI)", v, v / 163.84); break;
+    default: std::snprintf(s, sizeof s, "%.10g", v);
+  }
+  return s;
+}
+
+// The module's file as a build writes it: a new version is taken once it
+// has kept its size and time for a while and opens without a sharing
+// error, so a half-written file is never loaded.
+struct WatchedFile {
+  std::string path;
+  FILETIME time = {};
+  uint64_t size = 0;
+  DWORD changed_at = 0;  // when time or size last changed
+  bool pending = false;  // changed since the last load
+
+  bool read(FILETIME& t, uint64_t& s) const {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    t = data.ftLastWriteTime;
+    s = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+  }
+  void take_current() { read(time, size); }
+  // True once a changed file has settled and can be read.
+  bool settled_change() {
+    FILETIME t;
+    uint64_t s;
+    if (!read(t, s)) return false;
+    if (CompareFileTime(&t, &time) != 0 || s != size) {
+      time = t, size = s, changed_at = GetTickCount(), pending = true;
+      return false;
+    }
+    if (!pending || GetTickCount() - changed_at < kSettleMs) return false;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;  // a writer still holds it
+    CloseHandle(h);
+    pending = false;
+    return true;
+  }
+};
+
 struct Viewer {
-  std::string source, copy, name;
-  FILETIME stamp = {};
-  int stable_ticks = 0;             // ticks the file has kept a new stamp
-  int copies = 0;
+  WatchedFile file;
+  std::string name, copy;
+  Options options;
+  std::vector<std::string> copies;  // made by this process, removed at the end
   std::unique_ptr<Bench> bench;
   std::string error;                // why no module is shown, or its fault
+  bool faulted = false;             // the module faulted at some point
   size_t faults_printed = 0;
   std::vector<uint32_t> tokens;     // variables the gauge reads, in order
   std::vector<uint32_t> given;      // those named on the command line
   size_t selected = 0;
   double variables[256] = {};
   Image frame;
-  int scale = 1;
+  int status_height = 18;
   HWND window = nullptr;
-
-  static FILETIME stamp_of(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return {};
-    return data.ftLastWriteTime;
-  }
 
   void add_token(uint32_t token) {
     if (!token) return;
@@ -61,41 +108,45 @@ struct Viewer {
     tokens.push_back(token);
   }
 
+  // Messages name the user's file, not the copy.
+  std::string named(std::string text) const {
+    for (size_t at; !copy.empty() && (at = text.find(copy)) != std::string::npos;)
+      text.replace(at, copy.size(), file.path);
+    return text;
+  }
+  void say(const std::string& line) {
+    error = line;
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
+
   // A fresh copy of the file, loaded and installed; the old one goes first
   // (only one bench drives its services at a time).
   void load() {
     bench.reset();
-    if (!copy.empty()) DeleteFileA(copy.c_str());
     char dir[MAX_PATH];
     GetTempPathA(sizeof dir, dir);
     copy = std::string(dir) + "bench-view-" + std::to_string(GetCurrentProcessId()) + "-" +
-           std::to_string(++copies) + "-" + name;
+           std::to_string(copies.size() + 1) + "-" + name;
     error.clear();
     faults_printed = 0;
-    if (!CopyFileA(source.c_str(), copy.c_str(), FALSE)) {
-      error = "error: cannot read " + source;
-      std::printf("%s\n", error.c_str());
-      return;
-    }
+    if (!CopyFileA(file.path.c_str(), copy.c_str(), FALSE)) return say("error: cannot read " + file.path);
+    copies.push_back(copy);
     tokens = given;  // a new build may read other variables
     selected = 0;
     bench = std::make_unique<Bench>();
+    bench->timeout_ms = options.timeout_ms;
     if (!bench->load(copy)) {
-      error = bench->load_fault ? "fault: " : "error: ";
-      error += bench->error;
-      std::printf("%s\n", error.c_str());
+      faulted |= bench->load_fault;
+      say(named((bench->load_fault ? "fault: " : "error: ") + bench->error));
       bench.reset();
       return;
     }
     bench->file_name = name;
     bench->check_records();
     bench->routine(1, 0);  // gauge_install
-    for (ElementHeader* e : bench->elements()) {
-      if (e->element_type == Needle) add_token(reinterpret_cast<NeedleElement*>(e)->source.token);
-      if (e->element_type == String)
-        for (const ModuleVariable& v : reinterpret_cast<StringElement*>(e)->sources) add_token(v.token);
-    }
-    std::printf("view: %s loaded\n", source.c_str());
+    for (uint32_t token : bench->variables_read()) add_token(token);
+    std::printf("view: %s loaded\n", file.path.c_str());
     std::fflush(stdout);
   }
 
@@ -104,35 +155,47 @@ struct Viewer {
     std::copy(std::begin(variables), std::end(variables), std::begin(bench->variables));
     bench->calls.clear();
     bench->routine(3);  // gauge_update: the callbacks run
-    for (const ServiceCall& c : bench->calls)  // what the gauge reads for itself
-      if (c.offset == 0xA0 && bench->module_record(reinterpret_cast<void*>(uintptr_t(c.args[0])), 28))
-        add_token(reinterpret_cast<ModuleVariable*>(uintptr_t(c.args[0]))->token);
+    for (uint32_t token : bench->variables_read()) add_token(token);  // what it reads for itself
     bench->calls.clear();
     Image drawn = compose(*bench);
     if (!drawn.pixels.empty()) frame = std::move(drawn);
     for (; faults_printed < bench->problems.size(); ++faults_printed) {
-      error = "fault: " + bench->problems[faults_printed];
-      std::printf("%s\n", error.c_str());
+      faulted = true;
+      say("fault: " + bench->problems[faults_printed]);
     }
-    std::fflush(stdout);
   }
 
-  std::string values() const {
+  std::string values(bool units) const {
     std::string s;
     for (size_t i = 0; i < tokens.size(); ++i) {
-      char one[64];
-      std::snprintf(one, sizeof one, i == selected ? "[%s=%.10g]" : "%s=%.10g",
-                    variable_name(tokens[i]), variables[tokens[i] & 255]);
-      if (!s.empty()) s += ' ';
-      s += one;
+      const double v = variables[tokens[i] & 255];
+      char raw[32];
+      std::snprintf(raw, sizeof raw, "%.10g", v);
+      const std::string one = std::string(variable_name(tokens[i])) + "=" + (units ? readable(tokens[i], v) : raw);
+      s += (s.empty() ? "" : "  ") + (i == selected ? "[" + one + "]" : one);
     }
     return s;
   }
 
+  int width() const { return std::max(frame.pixels.empty() ? 200 : frame.width * options.scale, kMinimumWidth); }
+  std::string status() const { return error.empty() ? values(true) : error; }
+
+  // The status line is as tall as its text, wrapped to the window's width.
+  int status_lines_height() const {
+    HDC dc = GetDC(window);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
+    RECT r = {0, 0, width() - 8, 0};
+    const std::string line = status();
+    DrawTextA(dc, line.c_str(), -1, &r, DT_LEFT | DT_WORDBREAK | DT_CALCRECT);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    return std::max(18, int(r.bottom) + 6);
+  }
+
   void fit_window() {
-    const int w = frame.pixels.empty() ? 200 : frame.width * scale;
-    const int h = (frame.pixels.empty() ? 100 : frame.height * scale) + kStatusHeight;
-    RECT r = {0, 0, w, h};
+    status_height = status_lines_height();
+    const int h = (frame.pixels.empty() ? 100 : frame.height * options.scale) + status_height;
+    RECT r = {0, 0, width(), h};
     AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
     SetWindowPos(window, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -140,50 +203,38 @@ struct Viewer {
   }
 
   void set_title() {
-    std::string title = "bench view - ";
-    title += name;
-    title += " - ";
-    title += values();
+    const std::string title = "bench view - " + name + " - " + values(false);
     SetWindowTextA(window, title.c_str());
   }
 
   void tick() {
-    const FILETIME now = stamp_of(source);
-    if (CompareFileTime(&now, &stamp) != 0) {
-      // A build may still be writing: wait until the file has kept its
-      // new time for two ticks.
-      if (++stable_ticks >= 3) {
-        stamp = now;
-        stable_ticks = 0;
-        load();
-      }
-    } else {
-      stable_ticks = 0;
-    }
+    if (file.settled_change()) load();
     const int w = frame.width, h = frame.height;
     update();
-    if (frame.width != w || frame.height != h) fit_window();
+    if (frame.width != w || frame.height != h || status_lines_height() != status_height) fit_window();
     InvalidateRect(window, nullptr, FALSE);
   }
 
   void paint(HDC dc) {
     RECT client;
     GetClientRect(window, &client);
-    const int gauge_height = client.bottom - kStatusHeight;
+    RECT gauge = {0, 0, client.right, client.bottom - status_height};
+    FillRect(dc, &gauge, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     if (!frame.pixels.empty()) {
       BITMAPINFO info = {};
       info.bmiHeader = {sizeof(BITMAPINFOHEADER), frame.width, -frame.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
       SetStretchBltMode(dc, COLORONCOLOR);
-      StretchDIBits(dc, 0, 0, frame.width * scale, frame.height * scale, 0, 0, frame.width,
+      StretchDIBits(dc, 0, 0, frame.width * options.scale, frame.height * options.scale, 0, 0, frame.width,
                     frame.height, frame.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
     }
-    RECT status = {0, gauge_height, client.right, client.bottom};
-    FillRect(dc, &status, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    RECT line = {0, client.bottom - status_height, client.right, client.bottom};
+    FillRect(dc, &line, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    line.left += 4, line.right -= 4, line.top += 3;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, error.empty() ? RGB(200, 200, 200) : RGB(255, 80, 80));
-    const std::string line = error.empty() ? values() : error;
     HGDIOBJ old = SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
-    DrawTextA(dc, line.c_str(), -1, &status, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    const std::string text = status();
+    DrawTextA(dc, text.c_str(), -1, &line, DT_LEFT | DT_WORDBREAK);
     SelectObject(dc, old);
   }
 
@@ -201,9 +252,16 @@ struct Viewer {
   }
 
   void click(int x, int y) {
+    const int scale = options.scale;
     if (bench && !frame.pixels.empty() && x >= 0 && y >= 0 && x < frame.width * scale &&
         y < frame.height * scale)
       bench->click(x / scale, y / scale);
+  }
+
+  void remove_copies() {
+    bench.reset();
+    for (const std::string& c : copies) DeleteFileA(c.c_str());  // one still mapped stays
+    copies.clear();
   }
 };
 
@@ -226,10 +284,18 @@ LRESULT CALLBACK window_proc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(w, message, wp, lp);
 }
 
+// Ctrl-C in the console: the copies go, and the report is complete.
+BOOL WINAPI on_console_break(DWORD) {
+  if (viewer) viewer->remove_copies();
+  bench_work_done();
+  return FALSE;  // and the process ends as it would
+}
+
 }  // namespace
 
 int command_view(int argc, char** argv, const Options& options) {
-  std::vector<std::pair<uint32_t, double>> values;
+  Viewer v;
+  viewer = &v;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     const size_t eq = arg.find('=');
@@ -237,26 +303,18 @@ int command_view(int argc, char** argv, const Options& options) {
     double value = 0;
     if (eq == std::string::npos || !parse_variable(arg.substr(0, eq), token) ||
         !parse_number(arg.substr(eq + 1), value)) {
-      std::printf("error: argument %d, \"%s\": expected VARIABLE=NUMBER\n", i - 2, arg.c_str());
+      std::fprintf(stderr, "error: argument %d, \"%s\": expected VARIABLE=NUMBER; the bench knows\n%s", i - 2,
+                   arg.c_str(), known_variables().c_str());
       return 2;
     }
-    values.emplace_back(token, value);
-  }
-  const std::string module = argv[2];
-  const int scale = options.scale;
-  Viewer v;
-  viewer = &v;
-  v.source = module;
-  v.name = module.substr(module.find_last_of("/\\") + 1);
-  v.scale = scale;
-  for (const auto& [token, value] : values) {
     v.variables[token & 255] = value;
     v.add_token(token);
   }
   v.given = v.tokens;
-  v.stamp = Viewer::stamp_of(module);
-  v.load();
-  v.update();
+  v.options = options;
+  v.file.path = argv[2];
+  v.name = v.file.path.substr(v.file.path.find_last_of("/\\") + 1);
+  SetConsoleCtrlHandler(on_console_break, TRUE);
 
   WNDCLASSA wc = {};
   wc.lpfnWndProc = window_proc;
@@ -266,7 +324,28 @@ int command_view(int argc, char** argv, const Options& options) {
   RegisterClassA(&wc);
   v.window = CreateWindowA("BenchView", "bench view", WS_OVERLAPPEDWINDOW, 0, 0, 300, 300, nullptr,
                            nullptr, wc.hInstance, nullptr);
-  if (!v.window) return std::printf("error: cannot open a window (is there a display?)\n"), 2;
+  if (!v.window) {
+    const char* unused = std::getenv("BENCH_UNUSED_DISPLAY");
+    if (unused && *unused)
+      std::fprintf(stderr, "error: cannot open a window: the project's Wine session has no display. DISPLAY "
+                   "is %s, but the session takes its display from WINE_DISPLAY: run with WINE_DISPLAY=%s\n",
+                   unused, unused);
+    else
+      std::fprintf(stderr, "error: cannot open a window: no display (under Wine, set WINE_DISPLAY to an X "
+                   "display)\n");
+    return 2;
+  }
+  // After a call that did not return, the supervisor opens the window
+  // again: it shows why and waits for the next build of the file.
+  const char* hung = std::getenv("BENCH_VIEW_FAULT");
+  v.file.take_current();
+  if (hung && *hung) {
+    v.faulted = true;
+    v.error = std::string("fault: ") + hung + "; waiting for a new build of " + v.file.path;
+  } else {
+    v.load();
+    v.update();
+  }
   v.fit_window();
   ShowWindow(v.window, SW_SHOW);
   SetTimer(v.window, 1, kTickMs, nullptr);
@@ -277,7 +356,6 @@ int command_view(int argc, char** argv, const Options& options) {
     TranslateMessage(&m);
     DispatchMessageA(&m);
   }
-  v.bench.reset();
-  if (!v.copy.empty()) DeleteFileA(v.copy.c_str());
-  return 0;
+  v.remove_copies();
+  return v.faulted ? 1 : 0;
 }

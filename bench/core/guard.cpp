@@ -144,8 +144,29 @@ void start_guard() {
 // the worker (`--work MAPPING` in front of the same arguments), shares the
 // watch state with it, and ends it when a call runs too long. The exit
 // status is the worker's, or 1 for a call that did not return, or for a
-// worker that died in a way Windows could not report.
-int bench_supervise() {
+// worker that ended before its report. With `again_after_hang` (the live
+// window) a worker ended for a call that did not return is started anew,
+// told why in BENCH_VIEW_FAULT. Temporary copies a worker made of the
+// module (bench-*-PID-*) go when it has ended, however it ended.
+namespace {
+
+void remove_copies_of(DWORD worker) {
+  char dir[MAX_PATH];
+  if (!GetTempPathA(sizeof dir, dir)) return;
+  for (const char* kind : {"view", "check"}) {
+    const std::string pattern = std::string(dir) + "bench-" + kind + "-" + std::to_string(worker) + "-*";
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA(pattern.c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    do DeleteFileA((std::string(dir) + found.cFileName).c_str());
+    while (FindNextFileA(h, &found));
+    FindClose(h);
+  }
+}
+
+}  // namespace
+
+int bench_supervise(bool again_after_hang) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0,
                                       sizeof(WatchState), nullptr);
@@ -154,6 +175,8 @@ int bench_supervise() {
                         : nullptr;
   char program[MAX_PATH];
   if (!state || !GetModuleFileNameA(nullptr, program, sizeof program)) return 2;
+  // Ctrl-C ends the worker; this process waits for it, then tidies up.
+  SetConsoleCtrlHandler(nullptr, TRUE);
   // The same command line, program name aside.
   const char* rest = GetCommandLineA();
   if (*rest == '"') {
@@ -164,52 +187,65 @@ int bench_supervise() {
   }
   std::string command = std::string("\"") + program + "\" --work " +
                         std::to_string(reinterpret_cast<uintptr_t>(mapping)) + rest;
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi;
-  std::fflush(stdout);
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
-    return std::printf("error: cannot start the bench's worker\n"), 2;
-  CloseHandle(pi.hThread);
-  // A call is timed on this process's clock from when it was first seen
-  // under way (the two processes' clocks need not agree to the tick).
-  LONG seen = -1;
-  DWORD since = 0;
-  while (WaitForSingleObject(pi.hProcess, 50) == WAIT_TIMEOUT) {
-    const LONG depth = state->depth, sequence = state->sequence;
-    const DWORD now = GetTickCount();
-    if (depth <= 0 || depth > kMaxCallDepth) {
-      seen = -1;
-      continue;
+  for (;;) {
+    std::memset(state, 0, sizeof *state);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    std::fflush(stdout);
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+      return std::printf("error: cannot start the bench's worker\n"), 2;
+    CloseHandle(pi.hThread);
+    // A call is timed on this process's clock from when it was first seen
+    // under way (the two processes' clocks need not agree to the tick).
+    LONG seen = -1;
+    DWORD since = 0;
+    bool hung = false;
+    while (!hung && WaitForSingleObject(pi.hProcess, 50) == WAIT_TIMEOUT) {
+      const LONG depth = state->depth, sequence = state->sequence;
+      const DWORD now = GetTickCount();
+      if (depth <= 0 || depth > kMaxCallDepth) {
+        seen = -1;
+        continue;
+      }
+      if (sequence != seen) {
+        seen = sequence;
+        since = now;
+        continue;
+      }
+      if (now - since <= state->timeout) continue;
+      TerminateProcess(pi.hProcess, 1);
+      WaitForSingleObject(pi.hProcess, INFINITE);
+      char line[200];
+      std::snprintf(line, sizeof line, "%.95s did not return within %lu ms", state->names[depth],
+                    static_cast<unsigned long>(state->timeout));
+      std::printf("fault: %s\n", line);
+      remove_copies_of(pi.dwProcessId);
+      CloseHandle(pi.hProcess);
+      if (!again_after_hang) return std::printf("FAULTS FOUND\n"), 1;
+      SetEnvironmentVariableA("BENCH_VIEW_FAULT", line);
+      hung = true;
     }
-    if (sequence != seen) {
-      seen = sequence;
-      since = now;
-      continue;
+    if (hung) continue;
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    remove_copies_of(pi.dwProcessId);
+    if (!state->finished) {
+      // Ended before its report: something in the module ended the process,
+      // through a routine the bench could not take from under it.
+      const LONG depth = state->depth;
+      if (depth > 0 && depth <= kMaxCallDepth)
+        std::printf("fault: the module ended the process during %.95s (exit status %lu)\n",
+                    state->names[depth], static_cast<unsigned long>(code));
+      else
+        std::printf("fault: the bench's worker ended before its report, outside any call into the "
+                    "module (exit status 0x%08lX)\n", static_cast<unsigned long>(code));
+      std::printf("FAULTS FOUND\n");
+      return 1;
     }
-    if (now - since <= state->timeout) continue;
-    TerminateProcess(pi.hProcess, 1);
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    std::printf("fault: %.95s did not return within %lu ms\nFAULTS FOUND\n", state->names[depth],
-                static_cast<unsigned long>(state->timeout));
-    return 1;
+    return int(code);
   }
-  DWORD code = 1;
-  GetExitCodeProcess(pi.hProcess, &code);
-  if (!state->finished) {
-    // Ended before its report: something in the module ended the process,
-    // through a routine the bench could not take from under it.
-    const LONG depth = state->depth;
-    if (depth > 0 && depth <= kMaxCallDepth)
-      std::printf("fault: the module ended the process during %.95s (exit status %lu)\n",
-                  state->names[depth], static_cast<unsigned long>(code));
-    else
-      std::printf("fault: the bench's worker ended before its report, outside any call into the "
-                  "module (exit status 0x%08lX)\n", static_cast<unsigned long>(code));
-    std::printf("FAULTS FOUND\n");
-    return 1;
-  }
-  return int(code);
 }
 
 void bench_work_done() {

@@ -183,7 +183,7 @@ extern Bench* current_bench;
 // A program that drives modules may run its work in a second, watched
 // process (guard.cpp): main() returns bench_supervise() unless
 // bench_is_worker() says this is that process.
-int bench_supervise();
+int bench_supervise(bool again_after_hang = false);
 bool bench_is_worker(int& argc, char** argv);
 // The worker's report is complete: the supervisor takes an end without this
 // as the module's doing.
