@@ -14,6 +14,16 @@ bool run_scenario(Bench& b, const std::string& file, const std::string& out_dir,
   std::ifstream in(file);
   if (!in) return error = "cannot open scenario " + file, false;
   CreateDirectoryA(out_dir.c_str(), nullptr);  // may be there already
+  // A clean set of frames: none left from an earlier, longer run.
+  WIN32_FIND_DATAA found;
+  HANDLE old = FindFirstFileA((out_dir + "/frame_*.png").c_str(), &found);
+  if (old != INVALID_HANDLE_VALUE) {
+    do DeleteFileA((out_dir + "/" + found.cFileName).c_str());
+    while (FindNextFileA(old, &found));
+    FindClose(old);
+  }
+  DeleteFileA((out_dir + "/sheet.png").c_str());
+  DeleteFileA((out_dir + "/fps.txt").c_str());
   Image background;
   load_bitmap(b.module, b.header->elements[0]->resource_id, background);
 
@@ -32,24 +42,29 @@ bool run_scenario(Bench& b, const std::string& file, const std::string& out_dir,
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // a UTF-8 mark, as Notepad saves
     const std::string where = file + ":" + std::to_string(number) + ": ";
+    line = line.substr(0, line.find('#'));  // a comment, whole-line or trailing
     std::istringstream words(line);
     std::string verb;
-    if (!(words >> verb) || verb[0] == '#') continue;
+    if (!(words >> verb)) continue;
     std::vector<std::string> args;
     for (std::string w; words >> w;) args.push_back(w);
     if (verb == "set") {
       uint32_t token;
       double value;
       if (args.size() != 2) return error = where + "expected: set VARIABLE VALUE", false;
-      if (!parse_variable(args[0], token)) return error = where + "unknown variable " + args[0], false;
+      if (!parse_variable(args[0], token))
+        return error = where + "unknown variable " + args[0] + "; the bench knows\n" + known_variables(), false;
       if (!parse_number(args[1], value)) return error = where + "not a number: " + args[1], false;
       b.set_variable(token, value);
     } else if (verb == "click") {
       double x, y;
       if (args.size() != 2 || !parse_number(args[0], x) || !parse_number(args[1], y))
         return error = where + "expected: click X Y, in whole pixels", false;
-      if (x < 0 || y < 0 || x >= background.width || y >= background.height || x != int(x) || y != int(y))
+      if (x != int(x) || y != int(y))
+        return error = where + "a click takes whole pixels, not " + args[0] + ", " + args[1], false;
+      if (x < 0 || y < 0 || x >= background.width || y >= background.height)
         return error = where + "click at " + args[0] + ", " + args[1] + " is outside the gauge's " +
                        std::to_string(background.width) + " x " + std::to_string(background.height) +
                        " pixels",
@@ -65,8 +80,10 @@ bool run_scenario(Bench& b, const std::string& file, const std::string& out_dir,
         const size_t eq = args[i].find('=');
         uint32_t token;
         double value;
-        if (eq == std::string::npos || !parse_variable(args[i].substr(0, eq), token))
-          return error = where + "unknown variable in " + args[i], false;
+        if (eq == std::string::npos)
+          return error = where + "expected VARIABLE=VALUE, not \"" + args[i] + "\" (is the = missing?)", false;
+        if (!parse_variable(args[i].substr(0, eq), token))
+          return error = where + "unknown variable in " + args[i] + "; the bench knows\n" + known_variables(), false;
         if (!parse_number(args[i].substr(eq + 1), value))
           return error = where + "not a number in " + args[i], false;
         targets.push_back({token, value});
@@ -78,9 +95,8 @@ bool run_scenario(Bench& b, const std::string& file, const std::string& out_dir,
         for (size_t i = 0; i < targets.size(); ++i) {
           const double v = from[i] + (targets[i].second - from[i]) * s / steps;
           b.set_variable(targets[i].first, v);
-          char part[64];
-          std::snprintf(part, sizeof part, "%s%s=%.6g", i ? " " : "", variable_name(targets[i].first), v);
-          label += part;
+          if (i) label += ' ';
+          label += for_people(targets[i].first, v);
         }
         if (!draw(label)) return error = where + "cannot write a frame into " + out_dir, false;
       }

@@ -35,19 +35,6 @@ double small_step(uint32_t token) {
   return 1;
 }
 
-// A variable's value as a person reads it, beside the raw one.
-std::string readable(uint32_t token, double v) {
-  char s[96];
-  switch (token) {
-    case Latitude: std::snprintf(s, sizeof s, "%.10g (%.2f' %s)", v, std::abs(v) / (40007000.0 / 21600), v < 0 ? "S" : "N"); break;
-    case Longitude: std::snprintf(s, sizeof s, "%.10g (%.2f' E)", v, v / (281474976710656.0 / 21600)); break;
-    case Heading: std::snprintf(s, sizeof s, "%.10g deg", v); break;
-    case LubePressure: std::snprintf(s, sizeof s, "%.10g (%.1f PSI)", v, v / 163.84); break;
-    default: std::snprintf(s, sizeof s, "%.10g", v);
-  }
-  return s;
-}
-
 // The module's file as a build writes it: a new version is taken once it
 // has kept its size and time for a while and opens without a sharing
 // error, so a half-written file is never loaded.
@@ -171,8 +158,10 @@ struct Viewer {
       const double v = variables[tokens[i] & 255];
       char raw[32];
       std::snprintf(raw, sizeof raw, "%.10g", v);
-      const std::string one = std::string(variable_name(tokens[i])) + "=" + (units ? readable(tokens[i], v) : raw);
-      s += (s.empty() ? "" : "  ") + (i == selected ? "[" + one + "]" : one);
+      std::string one = std::string(variable_name(tokens[i])) + "=" + raw;
+      if (units && variable_info(tokens[i])) one += " (" + for_people(tokens[i], v) + ")";
+      if (!s.empty()) s += "  ";
+      s += i == selected ? "[" + one + "]" : one;
     }
     return s;
   }
