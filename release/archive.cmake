@@ -1,8 +1,9 @@
 # Packs FILES, in that order, into the zip archive ZIP, reproducibly: each
-# file copied into STAGING with the same permissions and date whatever the
-# machine, then archived by name from there by Info-ZIP's zip with no extra
-# attributes (no owner, no second time stamp) and the date read in UTC.
-#   cmake -DSTAGING=dir -DZIP=out.zip -DFILES="a|b|c" -P archive.cmake
+# file copied into STAGING with the same permissions whatever the machine
+# and the date EPOCH (seconds since 1970, the commit's), then archived by
+# name from there by Info-ZIP's zip with no extra attributes (no owner, no
+# second time stamp) and the date read in UTC.
+#   cmake -DSTAGING=dir -DZIP=out.zip -DFILES="a|b|c" -DEPOCH=N -P archive.cmake
 string(REPLACE "|" ";" FILES "${FILES}")
 file(REMOVE_RECURSE ${STAGING})
 file(MAKE_DIRECTORY ${STAGING})
@@ -12,7 +13,7 @@ foreach(f IN LISTS FILES)
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   get_filename_component(name ${f} NAME)
   list(APPEND names ${name})
-  execute_process(COMMAND touch -d "2026-12-14 00:00:00 UTC" ${STAGING}/${name})
+  execute_process(COMMAND touch -d "@${EPOCH}" ${STAGING}/${name})
 endforeach()
 file(REMOVE ${ZIP})
 execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC zip -X -D -q ${ZIP} ${names}

@@ -9,12 +9,12 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok ins
 need=()
 # wine64 brings the 64-bit wineserver, which serves 32-bit programs too and
 # runs natively where 32-bit Linux code has to be emulated.
-# zip packs the release; xvfb, xdotool and ImageMagick serve the live
-# window's test (a virtual display, clicks and keys, screenshots) and the
-# animations of the scenarios.
+# zip packs the release and unzip reads it back in a test; xvfb, xdotool
+# and ImageMagick serve the live window's test (a virtual display, clicks
+# and keys, screenshots) and the animations of the scenarios.
 for pkg in cmake make g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 wine64 \
            wine32-preloader:i386 libgcc-s1:i386 fonts-liberation qemu-user-static \
-           zip xvfb xdotool imagemagick; do
+           zip unzip xvfb xdotool imagemagick; do
   have "$pkg" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -1,9 +1,12 @@
-# Runs a Win32 program under Wine and checks its exit status and output.
+# Runs a Win32 program under Wine and checks its exit status and output
+# (standard output and standard error together).
 #   cmake -DPROGRAM=... -DARGS="a;b" -DEXIT=N -DMATCH=regex [-DMATCH1=regex -DMATCH2=regex]
 #         [-DNOMATCH=regex] -DRUNNER=wine-run.sh -P expect_run.cmake
 execute_process(COMMAND ${RUNNER} ${PROGRAM} ${ARGS}
-                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_QUIET TIMEOUT 300)
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out TIMEOUT 300)
 string(REPLACE "\r\n" "\n" out "${out}")  # Windows text output
+# What the emulator says of its own threads now and then is not the program's.
+string(REGEX REPLACE "(qemu: uncaught target signal|wine client error)[^\n]*\n" "" out "${out}")
 message("${out}")
 if(NOT status STREQUAL "${EXIT}")
   message(FATAL_ERROR "exit status ${status}, expected ${EXIT}")

@@ -62,11 +62,11 @@ std::string homing(Bench& b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return std::printf("usage: fuzz OIL_MODULE HOMING_MODULE [CASES]\n"), 2;
+  if (argc < 3) return std::fprintf(stderr, "usage: fuzz OIL_MODULE HOMING_MODULE [CASES]\n"), 2;
   char* end = nullptr;
   const long count = argc > 3 ? std::strtol(argv[3], &end, 10) : 20000;
   if (argc > 3 && (*end || count < 1))
-    return std::printf("error: CASES must be a whole number from 1 up, not \"%s\"\n", argv[3]), 2;
+    return std::fprintf(stderr, "error: CASES must be a whole number from 1 up, not \"%s\"\n", argv[3]), 2;
   run(argv[1], count, oil);
   run(argv[2], count, homing);
   std::printf("fuzz: %ld cases tried, %ld failed\n", cases, failures);

@@ -7,11 +7,12 @@ set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/wine-env.sh"
 log=$(mktemp)
-failed=0
+failed=0 cases=0
 run() {  # run WHAT EXPECTED-WORDS PIPELINE
+  cases=$((cases + 1))
   wineserver -k >/dev/null 2>&1
   wineserver -w >/dev/null 2>&1
-  timeout 600 bash -c "$3" >"$log" 2>&1
+  timeout 300 bash -c "$3" >"$log" 2>&1
   local status=$?
   if [ $status -eq 124 ]; then
     echo "FAILED: $1 did not end"; failed=$((failed + 1))
@@ -23,10 +24,17 @@ run "fuzz.sh | tee" "0 failed" "bash '$root/scripts/fuzz.sh' 100 | tee '$log.tee
 run "benchmark.sh | tail" "verdict" "bash '$root/scripts/benchmark.sh' | tail -n 4"
 run "benchmark.sh with stderr into a process substitution" "verdict" \
     "bash '$root/scripts/benchmark.sh' 2> >(cat >/dev/null) | tail -n 4"
-run "eight programs starting the session at once" "no faults" \
-    "(for i in 1 2 3 4 5 6 7 8; do '$root/scripts/wine-run.sh' '$root/dist/bench.exe' dump \
-       '$root/dist/Sumpmeter1.dll' & done; wait) 2>&1 | tail -n 1"
+# A rare hang shows only when a case runs again and again.
+for round in 1 2 3 4; do
+  run "a program starting the session, piped (round $round)" "no faults" \
+      "'$root/scripts/wine-run.sh' '$root/dist/bench.exe' dump '$root/dist/Sumpmeter1.dll' 2>&1 | tail -n 1"
+done
+for round in 1 2; do
+  run "eight programs starting the session at once (round $round)" "no faults" \
+      "(for i in 1 2 3 4 5 6 7 8; do '$root/scripts/wine-run.sh' '$root/dist/bench.exe' dump \
+         '$root/dist/Sumpmeter1.dll' & done; wait) 2>&1 | tail -n 1"
+done
 bash "$root/scripts/wine-session.sh" start
 rm -f "$log" "$log.tee"
-echo "$((4 - failed)) passed, $failed failed"
+echo "$((cases - failed)) passed, $failed failed"
 [ $failed -eq 0 ]

@@ -143,7 +143,7 @@ class Check {
   bool run(int& status) {
     if (!open(false) && !bench_->moved_failed) {
       if (!bench_->load_fault) {
-        std::printf("error: %s\n", bench_->error.c_str());
+        std::fprintf(stderr, "error: %s\n", bench_->error.c_str());
         status = 2;
         return false;
       }
@@ -183,7 +183,7 @@ class Check {
     if (!options_.json.empty()) {
       FILE* f = std::fopen(options_.json.c_str(), "w");
       if (!f) {
-        std::printf("error: cannot write %s\n", options_.json.c_str());
+        std::fprintf(stderr, "error: cannot write %s\n", options_.json.c_str());
         return 2;
       }
       std::fprintf(f, "{\n  \"module\": %s,\n  \"rows\": [\n", json_string(path_).c_str());

@@ -19,7 +19,7 @@ bool open_gauge(Bench& bench, const std::string& path, const Options& options, i
       std::printf("fault: %s\nFAULTS FOUND\n", bench.error.c_str());
       status = 1;
     } else {
-      std::printf("error: %s\n", bench.error.c_str());
+      std::fprintf(stderr, "error: %s\n", bench.error.c_str());
       status = 2;
     }
     return false;
@@ -36,13 +36,13 @@ std::string for_people(uint32_t token, double v) {
   switch (token) {
     case Latitude: {
       const double m = v / minute_of_latitude;
-      std::snprintf(s, sizeof s, "lat %.1f'%c", std::fabs(m) < 0.05 ? 0.0 : std::fabs(m), m < 0 ? 'S' : 'N');
+      std::snprintf(s, sizeof s, "%.1f'%c", std::fabs(m) < 0.05 ? 0.0 : std::fabs(m), m < 0 ? 'S' : 'N');
       break;
     }
     case Longitude: {
       const double m = std::fmod(v / minute_of_longitude, 21600);
       const double west = m > 10800 ? 21600 - m : m < 0 ? -m : 0;
-      std::snprintf(s, sizeof s, "lon %.1f'%c", west ? west : m, west ? 'W' : 'E');
+      std::snprintf(s, sizeof s, "%.1f'%c", west ? west : m, west ? 'W' : 'E');
       break;
     }
     case Heading: std::snprintf(s, sizeof s, "hdg %.0f", v); break;
@@ -67,7 +67,7 @@ bool apply_arguments(Bench& bench, int argc, char** argv, int first) {
     const std::string text = eq == std::string::npos ? "" : arg.substr(eq + 1);
     for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
     auto wrong = [&](const std::string& why) {
-      std::printf("error: argument %d, \"%s\": %s\n", i - first + 1, arg.c_str(), why.c_str());
+      std::fprintf(stderr, "error: argument %d, \"%s\": %s\n", i - first + 1, arg.c_str(), why.c_str());
       return false;
     };
     uint32_t token = 0;

@@ -1,12 +1,21 @@
 // bench draw MODULE OUT.png|OUT.bmp [VARIABLE=VALUE | click=X,Y]...: the
 // frame the host would show after the arguments and one update.
+#include <cctype>
 #include <cstdio>
+#include <string>
 
 #include "bench/commands/command.h"
 #include "bench/draw/picture.h"
 
 int command_draw(int argc, char** argv, const Options& options) {
   if (argc < 4) return -1;
+  std::string out = argv[3];
+  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (out.size() < 5 || (out.compare(out.size() - 4, 4, ".png") && out.compare(out.size() - 4, 4, ".bmp"))) {
+    std::fprintf(stderr, "error: the picture's name must end in .png or .bmp, not \"%s\" "
+                 "(bench draw MODULE OUT.png [VARIABLE=VALUE | click=X,Y]...)\n", argv[3]);
+    return 2;
+  }
   Bench bench;
   int status = 0;
   if (!open_gauge(bench, argv[2], options, status)) return status;
@@ -16,7 +25,7 @@ int command_draw(int argc, char** argv, const Options& options) {
   if (frame.pixels.empty()) {
     bench.fault("nothing to draw: the first element has no bitmap to draw");
   } else if (!write_image(scaled(frame, options.scale), argv[3])) {
-    std::printf("error: cannot write %s\n", argv[3]);
+    std::fprintf(stderr, "error: cannot write %s\n", argv[3]);
     return 2;
   }
   print_readings(bench);

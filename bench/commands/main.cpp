@@ -31,14 +31,20 @@
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: bench dump MODULE [VARIABLE=VALUE | click=X,Y]...\n"
+void print_usage(FILE* to) {
+  std::fprintf(to,
+               "usage: bench dump MODULE [VARIABLE=VALUE | click=X,Y | fpu=CONTROL]...\n"
                "       bench draw MODULE OUT.png|OUT.bmp [--scale N] [VARIABLE=VALUE | click=X,Y]...\n"
                "       bench scenario MODULE FILE OUT_DIR [--scale N]\n"
                "       bench view MODULE [--scale N] [VARIABLE=VALUE]...\n"
                "       bench check MODULE [--seconds N] [--json FILE]\n"
-               "       --timeout SECONDS: how long one call into the module may take (5)\n");
+               "       --timeout SECONDS: how long one call into the module may take (5)\n"
+               "variables, by name in any case or by token number:\n%s",
+               known_variables().c_str());
+}
+
+int usage() {
+  print_usage(stderr);
   return 2;
 }
 
@@ -54,25 +60,34 @@ bool take(int& argc, char** argv, const char* name, std::string& value) {
   return false;
 }
 
-// "NAME N": N from 1 to `most`, or `fallback` when absent; false when the
-// value is not such a number.
+// "NAME N": N from 1 to `most`, or as it was when absent; false, said, when
+// the value is not such a number.
 bool take_number(int& argc, char** argv, const char* name, int most, int& out) {
   std::string text;
   if (!take(argc, argv, name, text)) return true;
   char* end = nullptr;
   const long n = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end || n < 1 || n > most) return false;
+  if (text.empty() || *end || n < 1 || n > most) {
+    std::fprintf(stderr, "error: %s takes a whole number from 1 to %d, not \"%s\"\n", name, most, text.c_str());
+    return false;
+  }
   out = int(n);
   return true;
 }
 
 int run(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "help")) {
+      print_usage(stdout);
+      return 0;
+    }
   Options options;
   int timeout = 5;
   if (!take_number(argc, argv, "--scale", 32, options.scale) ||
       !take_number(argc, argv, "--timeout", 3600, timeout) ||
-      !take_number(argc, argv, "--seconds", 3600, options.seconds) || argc < 3)
-    return usage();
+      !take_number(argc, argv, "--seconds", 3600, options.seconds))
+    return 2;
+  if (argc < 3) return usage();
   take(argc, argv, "--json", options.json);
   options.timeout_ms = uint32_t(timeout) * 1000;
   const struct {
@@ -85,6 +100,7 @@ int run(int argc, char** argv) {
       const int status = c.run(argc, argv, options);
       return status < 0 ? usage() : status;
     }
+  std::fprintf(stderr, "error: no command \"%s\" (dump, draw, scenario, view, check)\n", argv[1]);
   return usage();
 }
 

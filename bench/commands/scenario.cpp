@@ -131,7 +131,7 @@ int command_scenario(int argc, char** argv, const Options& options) {
   if (!open_gauge(bench, argv[2], options, status)) return status;
   std::string error;
   if (!run_scenario(bench, argv[3], argv[4], options.scale, error)) {
-    std::printf("error: %s\n", error.c_str());
+    std::fprintf(stderr, "error: %s\n", error.c_str());
     return 2;
   }
   std::printf("frames and sheet.png written to %s\n", argv[4]);

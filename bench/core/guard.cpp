@@ -194,7 +194,7 @@ int bench_supervise(bool again_after_hang) {
     PROCESS_INFORMATION pi;
     std::fflush(stdout);
     if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
-      return std::printf("error: cannot start the bench's worker\n"), 2;
+      return std::fprintf(stderr, "error: cannot start the bench's worker\n"), 2;
     CloseHandle(pi.hThread);
     // A call is timed on this process's clock from when it was first seen
     // under way (the two processes' clocks need not agree to the tick).

@@ -114,11 +114,19 @@ PeFile read_pe(const std::string& path) {
   std::fclose(f);
 
   const auto& b = pe.bytes;
+  if (b.size() >= 2 && b.size() < 64 && b[0] == 'M' && b[1] == 'Z') {
+    pe.error = path + " is cut short: " + std::to_string(b.size()) + " bytes";
+    return pe;
+  }
   if (b.size() < 64 || b[0] != 'M' || b[1] != 'Z') {
     pe.error = path + " is not a Windows executable (no MZ header)";
     return pe;
   }
   const uint32_t nt = u32(&b[60]);
+  if (nt <= b.size() && b.size() - nt < 24 + 96 && nt + 4 <= b.size() && !std::memcmp(&b[nt], "PE\0\0", 4)) {
+    pe.error = path + " is cut short: " + std::to_string(b.size()) + " bytes, within its headers";
+    return pe;
+  }
   if (nt > b.size() || b.size() - nt < 24 + 96 || std::memcmp(&b[nt], "PE\0\0", 4)) {
     pe.error = path + " is not a Windows executable (no PE header)";
     return pe;
@@ -153,6 +161,12 @@ PeFile read_pe(const std::string& path) {
     sec.virtual_size = u32(s + 8), sec.rva = u32(s + 12);
     sec.raw_size = u32(s + 16), sec.raw_offset = u32(s + 20), sec.flags = u32(s + 36);
     pe.sections.push_back(sec);
+    if (sec.raw_size && uint64_t(sec.raw_offset) + sec.raw_size > b.size()) {
+      pe.error = path + " is cut short: section " + sec.name + " ends at byte " +
+                 std::to_string(uint64_t(sec.raw_offset) + sec.raw_size) + ", the file at " +
+                 std::to_string(b.size());
+      return pe;
+    }
   }
   read_exports(pe, u32(dirs), u32(dirs + 4));
   read_imports(pe, u32(dirs + 8), u32(dirs + 12));

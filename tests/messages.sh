@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# What a user meets on a wrong command line: each case, the exit status, the
+# stream the words must be on (help on standard output, errors on standard
+# error and nothing on standard output), and the words.
+#   messages.sh ROOT BENCH HOMING_MODULE
+set -uo pipefail
+root=$1 bench=$2 homing=$3
+run="$root/scripts/wine-run.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+head -c 3000 "$homing" >"$work/cut.gau"
+passed=0 failed=0
+check() {  # check STATUS STREAM WORDS -- COMMAND...
+  local want=$1 stream=$2 words=$3
+  shift 4
+  "$@" >"$work/out" 2>"$work/err"
+  local status=$? other=err
+  [ "$stream" = err ] && other=out
+  if [ $status -ne "$want" ] || ! grep -qE -- "$words" "$work/$stream" ||
+     { [ "$stream" = err ] && [ -s "$work/out" ]; }; then
+    echo "FAILED: $* gave status $status (not $want); standard $stream should hold \"$words\":"
+    sed 's/^/  out: /' "$work/out"; sed 's/^/  err: /' "$work/err"
+    failed=$((failed + 1))
+  else
+    passed=$((passed + 1))
+  fi
+}
+check 0 out "^usage: bench dump" -- "$run" "$bench" --help
+check 0 out "LubePressure \(148\): 16384 per 100 PSI" -- "$run" "$bench" --help
+check 2 err "^usage: bench dump" -- "$run" "$bench"
+check 2 err "^error: no command \"dupm\"" -- "$run" "$bench" dupm "$homing"
+check 2 err "^error: --scale takes a whole number from 1 to 32, not \"0\"" -- "$run" "$bench" draw "$homing" "$work/a.png" --scale 0
+check 2 err "^error: the picture's name must end in .png or .bmp, not \"Latitude=0\"" -- "$run" "$bench" draw "$homing" Latitude=0
+check 2 err "a click takes two whole pixels, as click=31,31" -- "$run" "$bench" dump "$homing" click=31,31,5
+check 2 err "Latitude \(71\): metres north" -- "$run" "$bench" dump "$homing" Altitude=1000
+check 2 err "\"five\" is not a number" -- "$run" "$bench" dump "$homing" Heading=five
+check 0 out "no faults" -- "$run" "$bench" dump "$homing" latitude=0 HEADING=90
+check 2 err "cut.gau is cut short: section .text ends at byte [0-9]+, the file at 3000" -- "$run" "$bench" dump "$work/cut.gau"
+check 2 err "CASES must be a whole number from 1 up, not \"abc\"" -- bash "$root/scripts/fuzz.sh" abc
+check 2 err "CASES must be a whole number from 1 up, not \"-5\"" -- bash "$root/scripts/fuzz.sh" -5
+echo "$passed passed, $failed failed"
+[ $failed -eq 0 ]
