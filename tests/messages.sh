@@ -38,5 +38,7 @@ check 0 out "no faults" -- "$run" "$bench" dump "$homing" latitude=0 HEADING=90
 check 2 err "cut.gau is cut short: section .text ends at byte [0-9]+, the file at 3000" -- "$run" "$bench" dump "$work/cut.gau"
 check 2 err "CASES must be a whole number from 1 up, not \"abc\"" -- bash "$root/scripts/fuzz.sh" abc
 check 2 err "CASES must be a whole number from 1 up, not \"-5\"" -- bash "$root/scripts/fuzz.sh" -5
+check 2 err "DISPLAY is :99, but the session takes its display from WINE_DISPLAY: run with WINE_DISPLAY=:99" \
+  -- env -u WINE_DISPLAY DISPLAY=:99 "$run" "$bench" view "$homing"
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]

@@ -28,7 +28,7 @@ done
 # A zip entry holds its time to the even second, rounded up; listed as
 # unzip -l lists it.
 epoch=$(git -C "$root" log -1 --format=%ct)
-commit=$(TZ=UTC date -d "@$(( (epoch + 1) / 2 * 2 ))" '+%m-%d-%Y %H:%M')
+commit=$(TZ=UTC date -d "@$(( (epoch + 1) / 2 * 2 ))" '+%Y-%m-%d %H:%M')
 listed=$(TZ=UTC unzip -l "$work"/output-of-x/gauges-*.zip | grep -c "$commit")
 if [ "$listed" -ne 3 ]; then echo "FAILED: $listed of 3 files dated $commit, the commit's time"; failed=$((failed + 1)); fi
 echo "$((4 - failed)) passed, $failed failed"

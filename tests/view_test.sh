@@ -7,6 +7,7 @@
 #   - the file is overwritten with another build (here the oil pressure
 #     module): the window picks it up and shows it;
 #   - keys pick LubePressure and raise it by 60 PSI: the needle moves;
+#   - a build written in two parts is loaded only once whole;
 #   - the README's build command runs with the window open: the window
 #     stays, and shows the next build written over the file;
 #   - a build whose callback never returns: the window says so, stays, and
@@ -120,6 +121,18 @@ for _ in 1 2 3 4 5 6; do xdotool key --window "$wid" Prior 2>/dev/null; sleep 0.
 shows oil_60 "six Page Ups: the needle at 60 PSI"
 xdotool getwindowname "$wid" | grep -q 'LubePressure=9830.4' && ok ||
   fail "the title shows LubePressure=9830.4 ($(xdotool getwindowname "$wid"))"
+
+# A build written slowly, a part first and the rest a moment later: the
+# window waits for the whole file and never shows the part as a fault.
+head -c 3000 "$homing" >"$work/gauge.gau"
+sleep 0.6
+cat "$homing" >"$work/gauge.gau"
+shows homing_off "a build written in two parts, once whole"
+if grep -qE "cut short|not a Windows|not a gauge" "$work/view.log"; then
+  fail "the window loaded a half-written build: $(grep -E "cut short|not a Windows|not a gauge" "$work/view.log")"
+else
+  ok
+fi
 
 # The README's build command, with the window open, leaves it alone.
 bash "$root/scripts/build.sh" >"$work/build.log" 2>&1 || fail "scripts/build.sh: $(tail -n 1 "$work/build.log")"
