@@ -47,7 +47,7 @@ std::string for_people(uint32_t token, double v) {
     }
     case Heading: std::snprintf(s, sizeof s, "hdg %.0f", v); break;
     case LubePressure: std::snprintf(s, sizeof s, "%.1f PSI", std::fabs(v) < 1e-9 ? 0.0 : v / 163.84); break;
-    default: std::snprintf(s, sizeof s, "%s=%.6g", variable_name(token), std::fabs(v) < 1e-9 ? 0.0 : v);
+    default: return "";  // no unit a person reads better than the raw value
   }
   return s;
 }

@@ -25,7 +25,8 @@ bool open_gauge(Bench& bench, const std::string& path, const Options& options, i
 // printing what is wrong with one.
 bool apply_arguments(Bench& bench, int argc, char** argv, int first);
 
-// A variable's value as a person reads it: "3.0'N" (minutes of arc), "60.0 PSI".
+// A variable's value as a person reads it: "3.0'N" (minutes of arc),
+// "60.0 PSI"; empty for a variable with no such unit.
 std::string for_people(uint32_t token, double value);
 
 // The variables the bench knows by name, with their units, a line each.

@@ -2,6 +2,7 @@
 
 #include "bench/commands/command.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -96,7 +97,14 @@ bool run_scenario(Bench& b, const std::string& file, const std::string& out_dir,
           const double v = from[i] + (targets[i].second - from[i]) * s / steps;
           b.set_variable(targets[i].first, v);
           if (i) label += ' ';
-          label += for_people(targets[i].first, v);
+          const std::string person = for_people(targets[i].first, v);
+          if (!person.empty()) {
+            label += person;
+          } else {
+            char raw[64];
+            std::snprintf(raw, sizeof raw, "%s=%.6g", variable_name(targets[i].first), std::fabs(v) < 1e-9 ? 0.0 : v);
+            label += raw;
+          }
         }
         if (!draw(label)) return error = where + "cannot write a frame into " + out_dir, false;
       }

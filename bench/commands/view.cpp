@@ -159,7 +159,8 @@ struct Viewer {
       char raw[32];
       std::snprintf(raw, sizeof raw, "%.10g", v);
       std::string one = std::string(variable_name(tokens[i])) + "=" + raw;
-      if (units && variable_info(tokens[i])) one += " (" + for_people(tokens[i], v) + ")";
+      const std::string person = units ? for_people(tokens[i], v) : "";
+      if (!person.empty()) one += " (" + person + ")";
       if (!s.empty()) s += "  ";
       s += i == selected ? "[" + one + "]" : one;
     }
