@@ -56,6 +56,11 @@ set_tests_properties(bench_check_sound PROPERTIES FAIL_REGULAR_EXPRESSION "WARN"
 # Our gauges are ready; the rows a program reads are in the JSON file.
 bench_run(bench_check_vaneo2 0 ARGS check ${HOMING} --seconds 5 --json ${CMAKE_CURRENT_BINARY_DIR}/check_vaneo2.json
           MATCH "verdict: ready\n$" NOMATCH "(FAIL|WARN) ")
+set_tests_properties(bench_check_vaneo2 PROPERTIES FIXTURES_SETUP check_json)
+add_test(NAME bench_check_json
+         COMMAND ${CMAKE_COMMAND} -DJSON=${CMAKE_CURRENT_BINARY_DIR}/check_vaneo2.json
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
+set_tests_properties(bench_check_json PROPERTIES FIXTURES_REQUIRED check_json)
 bench_run(bench_check_oil 0 ARGS check ${OIL} --seconds 5
           MATCH "verdict: ready\n$" NOMATCH "(FAIL|WARN) ")
 bench_run(bench_check_not_a_module 2 ARGS check ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/not_a_module.txt
