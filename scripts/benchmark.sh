@@ -4,13 +4,13 @@
 # each module and how many inputs it tried. Build first (scripts/build.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-noise='^(qemu: uncaught|wine client error|write: Bad file|\*\*\* stack smashing|libgcc_s)'
+source "$root/scripts/wine-env.sh"
 "$root/scripts/wine-run.sh" "$root/build/tests/benchmark.exe" "$root/dist/Sumpmeter1.dll" \
-  "$root/dist/vaneo2.gau" 2> >(grep -vE "$noise" >&2)
+  "$root/dist/vaneo2.gau" 2> >(grep -vE "$WINE_NOISE" >&2)
 echo "bench check, with its default 10 seconds of inputs:"
 for module in vaneo2.gau Sumpmeter1.dll; do
   start=$(date +%s.%N)
-  report=$("$root/scripts/wine-run.sh" "$root/dist/bench.exe" check "$root/dist/$module" 2> >(grep -vE "$noise" >&2) || true)
+  report=$("$root/scripts/wine-run.sh" "$root/dist/bench.exe" check "$root/dist/$module" 2> >(grep -vE "$WINE_NOISE" >&2) || true)
   end=$(date +%s.%N)
   inputs=$(sed -n 's/^[A-Z]* *inputs *\([0-9]*\) evaluations.*/\1/p' <<<"$report")
   printf '  %-15s %5.1f s, %s inputs tried, %s\n' "$module" "$(awk "BEGIN{print $end - $start}")" \

@@ -3,6 +3,9 @@
 export WINEPREFIX="${WINEPREFIX:-${HOME:-/root}/.wine-gauges}"
 export WINEARCH=win32
 export WINEDEBUG="${WINEDEBUG:--all}"
+# What QEMU and Wine say now and then about their own threads under
+# emulation: no program's output, left out where a person reads it.
+WINE_NOISE='^(qemu: uncaught|wine client error|write: Bad file|\*\*\* stack smashing|libgcc_s)'
 if [ -n "${WINE_DISPLAY:-}" ]; then
   export DISPLAY="$WINE_DISPLAY"
 else

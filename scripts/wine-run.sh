@@ -17,7 +17,7 @@ mkfifo "$pipes/out" "$pipes/err"
 cat "$pipes/out" &
 out_relay=$!
 if [ -t 2 ]; then
-  grep --line-buffered -vE '^(qemu: uncaught target signal|wine client error)' <"$pipes/err" >&2 &
+  grep --line-buffered -vE "$WINE_NOISE" <"$pipes/err" >&2 &
 else
   cat "$pipes/err" >&2 &
 fi

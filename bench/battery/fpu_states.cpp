@@ -91,7 +91,7 @@ FpuComparison compare_fpu_states(Bench& b, const std::vector<uint32_t>& tokens, 
       const int frame = got[i].frame;
       std::string at;
       for (size_t t = 0; t < tokens.size(); ++t)
-        at += std::string(t ? " " : "") + variable_name(tokens[t]) + "=" + exact_number(frames[frame][t]);
+        at += (t ? " " : "") + variable_label(tokens[t]) + "=" + exact_number(frames[frame][t]);
       char line[512];
       std::snprintf(line, sizeof line, "under %s (0x%04X): %s gave %s, not %s (at %s)", state.name,
                     state.control, got[i].what.c_str(), shown(got[i]).c_str(), shown(plain[i]).c_str(),

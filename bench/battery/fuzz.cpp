@@ -8,11 +8,16 @@
 #include "bench/battery/fpu_states.h"
 #include "bench/core/bitmap.h"
 
+namespace {
+bool signalling_nan(uint64_t bits) {
+  return (bits & 0x7FF8000000000000ull) == 0x7FF0000000000000ull && (bits << 12);
+}
+}  // namespace
+
 std::string exact_number(const double& value) {
   uint64_t bits;
   std::memcpy(&bits, &value, 8);
-  if ((bits & 0x7FF8000000000000ull) == 0x7FF0000000000000ull && (bits << 12))
-    return bits >> 63 ? "-snan" : "snan";  // a signalling NaN
+  if (signalling_nan(bits)) return bits >> 63 ? "-snan" : "snan";
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
   char text[32];
@@ -66,12 +71,11 @@ FuzzResult fuzz(Bench& b, const FuzzOptions& o) {
     std::string args;
     for (uint32_t token : o.tokens) {
       const uint64_t bits = any_value(token);
-      signalling |= (bits & 0x7FF8000000000000ull) == 0x7FF0000000000000ull && (bits << 12);
+      signalling |= signalling_nan(bits);
       double v;
       std::memcpy(&v, &bits, 8);
       b.set_variable(token, v);
-      args += std::string(" ") + (variable_info(token) ? variable_name(token) : std::to_string(token).c_str()) +
-              "=" + exact_number(v);
+      args += " " + variable_label(token) + "=" + exact_number(v);
     }
     return args;
   };

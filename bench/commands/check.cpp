@@ -138,6 +138,10 @@ std::string json_string(const std::string& s) {
 class Check {
  public:
   Check(std::string path, const Options& options) : path_(std::move(path)), options_(options) {}
+  ~Check() {
+    bench_.reset();
+    for (const std::string& copy : copies_) DeleteFileA(copy.c_str());  // those still loaded stay
+  }
 
   // False when the file is not a gauge module (said, with the exit status).
   bool run(int& status) {
@@ -203,7 +207,10 @@ class Check {
   Options options_;
   std::vector<Row> rows_;
   std::unique_ptr<Bench> bench_;
-  size_t seen_ = 0;  // problems already reported in a row
+  size_t seen_ = 0;             // problems already reported in a row
+  bool moved_ = false;          // loads away from its preferred base
+  bool copies_needed_ = false;  // a load faulted: load copies from now on
+  std::vector<std::string> copies_;
 
   void add(const char* name, Result result, const std::string& found) {
     rows_.push_back({name, result, found});
@@ -236,16 +243,6 @@ class Check {
     bench_->calls.clear();
     return true;
   }
-  bool copies_needed_ = false;
-  std::vector<std::string> copies_;
-
- public:
-  ~Check() {
-    bench_.reset();
-    for (const std::string& copy : copies_) DeleteFileA(copy.c_str());  // those still loaded stay
-  }
-
- private:
   // A fresh load for each row, so that no row inherits what the one before
   // left in the module (unless it faulted: then Windows keeps it loaded).
   // What loading and installing found belongs to the records row.
@@ -254,7 +251,6 @@ class Check {
     seen_ = bench_->problems.size();
     return *bench_;
   }
-  bool moved_ = false;  // loaded away from its preferred base
   // The first problem since the row began, or an empty string.
   std::string new_problem() const {
     return bench_->problems.size() > seen_ ? bench_->problems[seen_] : "";
@@ -378,10 +374,7 @@ class Check {
     b.routine(6);  // from an installed gauge to a fresh start
     const uint32_t first = uint32_t(reinterpret_cast<uintptr_t>(b.header->elements[0]));
     const uint32_t header = uint32_t(reinterpret_cast<uintptr_t>(b.header));
-    uint32_t results[64];
-    static_assert(sizeof results == sizeof b.results);
-    std::copy(std::begin(b.results), std::end(b.results), std::begin(results));
-    uint32_t registered = 0;  // the mouse list install handed over
+    uint32_t mouse = 0;  // the mouse list install handed over
     std::string wrong;
     for (int round = 1; round <= 2 && wrong.empty(); ++round) {
       for (uint32_t& r : b.results) r = r ? (r & 0xFF00FFFF) | uint32_t(round) << 16 : 0;
@@ -389,8 +382,7 @@ class Check {
         const uint32_t arg = i == 1 ? 0x1A2B3C40u + round : i == 4 ? 0x50u + round : 0;
         b.calls.clear();
         const uint32_t result = b.routine(i, arg);
-        if (i == 1 && b.calls.size() > 1) registered = b.calls[1].args[0];
-        const uint32_t mouse = registered;
+        if (i == 1 && b.calls.size() > 1) mouse = b.calls[1].args[0];
         auto* image = reinterpret_cast<StaticImageElement*>(b.header->elements[0]);
         const uint32_t image_4 = uint32_t(reinterpret_cast<uintptr_t>(image->host_image)) + 4;
         struct Expected {
@@ -430,10 +422,7 @@ class Check {
           wrong = name + " wrote into ImportTable's services slot, which is the host's";
       }
     }
-    std::copy(std::begin(results), std::end(results), std::begin(b.results));
-    b.evaluate_on_update = true;
-    const std::string problem = new_problem();
-    if (problem.empty() && wrong.empty() && !b.faulted) b.routine(1, 0x00C0FFEE);  // installed again
+    const std::string problem = new_problem();  // the next row loads the gauge afresh
     if (!problem.empty()) return add("routines", Fail, problem);
     if (!wrong.empty()) return add("routines", Fail, wrong);
     add("routines", Pass, "query, install, initialize, update, generate, draw, uninstall, twice: each "
@@ -468,7 +457,7 @@ class Check {
     o.seconds = options_.seconds;
     const FuzzResult r = fuzz(b, o);
     std::string names;
-    for (uint32_t t : o.tokens) names += std::string(names.empty() ? "" : ", ") + variable_name(t);
+    for (uint32_t t : o.tokens) names += (names.empty() ? "" : ", ") + variable_label(t);
     if (r.failures)
       return add("inputs", Fail, r.first + "; replay: bench dump " + module_name() + r.replay);
     add("inputs", Pass, std::to_string(r.cases) + " evaluations with random " +

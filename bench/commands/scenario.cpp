@@ -102,7 +102,7 @@ bool run_scenario(Bench& b, const std::string& file, const std::string& out_dir,
             label += person;
           } else {
             char raw[64];
-            std::snprintf(raw, sizeof raw, "%s=%.6g", variable_name(targets[i].first), std::fabs(v) < 1e-9 ? 0.0 : v);
+            std::snprintf(raw, sizeof raw, "%s=%.6g", variable_label(targets[i].first).c_str(), std::fabs(v) < 1e-9 ? 0.0 : v);
             label += raw;
           }
         }

@@ -158,7 +158,7 @@ struct Viewer {
       const double v = variables[tokens[i] & 255];
       char raw[32];
       std::snprintf(raw, sizeof raw, "%.10g", v);
-      std::string one = std::string(variable_name(tokens[i])) + "=" + raw;
+      std::string one = variable_label(tokens[i]) + "=" + raw;
       const std::string person = units ? for_people(tokens[i], v) : "";
       if (!person.empty()) one += " (" + person + ")";
       if (!s.empty()) s += "  ";

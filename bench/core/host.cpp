@@ -240,6 +240,10 @@ const char* variable_name(uint32_t token) {
   return v ? v->name : token ? "?" : "none";
 }
 
+std::string variable_label(uint32_t token) {
+  return variable_info(token) ? variable_name(token) : std::to_string(token);
+}
+
 bool parse_variable(const std::string& s, uint32_t& token) {
   for (const auto& v : kVariables) {
     const std::string name = v.name;

@@ -207,6 +207,7 @@ const HostVariableInfo* variable_info(uint32_t token);  // null for others
 // number ("71").
 bool parse_variable(const std::string& name, uint32_t& token);
 const char* variable_name(uint32_t token);
+std::string variable_label(uint32_t token);  // its name, or its number if it has none
 // A whole string as a number (strtod syntax, "nan" and "inf" included, and
 // "snan" for a signalling NaN).
 bool parse_number(const std::string& text, double& value);
