@@ -17,9 +17,8 @@ if [ -f "$stamp" ] && [ -z "$(find "$root/dist/bench.exe" "$root/dist/Sumpmeter1
 fi
 rm -f "$stamp"
 # A Wine session for the drawings; stopped after them only if started here.
-if bash "$root/scripts/wine-session.sh" own; then
-  trap 'bash "$root/scripts/wine-session.sh" stop' EXIT
-fi
+source "$root/scripts/wine-env.sh"
+session_for_this_script
 # Each drawing takes a second or two; one that hangs (Wine under emulation
 # can, now and then, at a process's exit) is drawn again.
 bench() {
@@ -44,13 +43,15 @@ bench draw "$g" "$out/homing_42nm.png" --scale 4 Latitude=77800 click=31,31 Lati
 # Home 6 minutes east, heading 200: behind, to the left.
 bench draw "$g" "$out/homing_6nm.png" --scale 4 Longitude=78187493530 click=31,31 Longitude=0 Heading=200
 bench draw "$g" "$out/homing_999.png" --scale 4 Latitude=2222611 click=31,31 Latitude=0 Heading=135
+# ImageMagick 7 calls itself magick; 6, as Debian has it, convert.
+convert=$(command -v magick || command -v convert) || { echo "previews: ImageMagick is not installed" >&2; exit 1; }
 for scenario in oil_sweep homing_flight; do
   module="$g"; [ "$scenario" = oil_sweep ] && module="$root/dist/Sumpmeter1.dll"
   mkdir -p "$out/$scenario"
   bench scenario "$module" "$root/scenarios/$scenario.txt" "$out/$scenario" --scale 2
   cp "$out/$scenario/sheet.png" "$out/${scenario}_sheet.png"
   # The frames as an animation that loops, at the scenario's frame rate.
-  /usr/bin/convert -delay "1x$(cat "$out/$scenario/fps.txt")" -loop 0 "$out/$scenario"/frame_*.png \
+  "$convert" -delay "1x$(cat "$out/$scenario/fps.txt")" -loop 0 "$out/$scenario"/frame_*.png \
     "$out/$scenario.gif"
 done
 touch "$stamp"

@@ -39,14 +39,3 @@ if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
   fi
   /usr/lib/wine/wine --version >/dev/null
 fi
-
-# Our own Wine prefix, made once, so no run ever meets a first-run dialog.
-# "Courier New" is not in Wine: the metric-compatible Liberation Mono
-# stands in for it.
-source "$(dirname "$0")/wine-env.sh"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "setup: creating the Wine prefix $WINEPREFIX"
-  WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
-  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Courier New' /d 'Liberation Mono' /f >/dev/null 2>&1 || true
-  wineserver -w || true
-fi

@@ -3,12 +3,14 @@
 # for the whole run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-source "$root/scripts/wine-env.sh"
 bash "$root/scripts/build.sh"
+# The tests run in a Wine prefix of their own (the build says where), so
+# nothing they do can stop a window, a check or a script of the user's.
+WINEPREFIX=$(sed -n 's/^TEST_WINEPREFIX:[A-Z]*=//p' "$root/build/CMakeCache.txt")
+export WINEPREFIX
+source "$root/scripts/wine-env.sh"
 # One Wine session for the run, stopped at the end only if started here.
-if bash "$root/scripts/wine-session.sh" own; then
-  trap 'bash "$root/scripts/wine-session.sh" stop' EXIT
-fi
+session_for_this_script
 cd "$root/build"
 # A test takes seconds. One that runs into the timeout is run again, twice at
 # most: Wine under emulation can hang at a process's exit now and then, and a

@@ -13,3 +13,15 @@ else
   [ -n "${DISPLAY:-}" ] && export BENCH_UNUSED_DISPLAY="$DISPLAY"
   unset DISPLAY
 fi
+# Starts this prefix's session for the calling script, and stops it when the
+# script ends if it was started here: one someone else started is theirs.
+session_for_this_script() {
+  local session status=0
+  session="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine-session.sh"
+  bash "$session" own || status=$?
+  case $status in
+    0) trap "bash '$session' stop" EXIT ;;
+    3) ;;
+    *) exit $status ;;
+  esac
+}

@@ -11,7 +11,7 @@
 # (QEMU's "uncaught target signal", Wine's "client error" lines) is left out.
 here="$(dirname "$0")"
 source "$here/wine-env.sh"
-bash "$here/wine-session.sh" start
+bash "$here/wine-session.sh" start || exit $?
 pipes=$(mktemp -d)
 mkfifo "$pipes/out" "$pipes/err"
 cat "$pipes/out" &

@@ -5,15 +5,24 @@
 # program's output pipes open after it ends. Starting is a no-op when the
 # session is up, and callers that start at the same moment wait for the one
 # that boots it: otherwise a program could run before the services are up
-# and start them itself, with its own output pipes.
+# and start them itself, with its own output pipes. A session belongs to
+# one prefix ($WINEPREFIX): stopping it leaves every other prefix's alone.
 #
-#   wine-session.sh start   start one if none is up
-#   wine-session.sh own     the same; exit status 0 only when this call
-#                           started it, so the caller may stop it later and
-#                           leaves alone a session someone else uses (an
-#                           open `bench view` window, say)
+#   wine-session.sh start   start one if none is up (and make the prefix
+#                           if it is new); exit status 0 when it is up
+#   wine-session.sh own     the same, but exit status 0 only when this call
+#                           started it, 3 when it was up already, so the
+#                           caller may stop it later and leaves alone a
+#                           session someone else uses (an open `bench view`
+#                           window, say)
 #   wine-session.sh stop    stop the session, whoever started it
+# Any other exit status: Wine would not start, and the message says why.
 source "$(dirname "$0")/wine-env.sh"
+# A boot whose processes have used no processor time for this long is
+# stuck; one that goes on using it is waited for, however slow the machine.
+stall_seconds=${WINE_BOOT_STALL:-60}
+attempts=${WINE_BOOT_ATTEMPTS:-3}
+
 # The server and Wine's services outlive this script: they must not keep
 # any of its descriptors, or a reader of a pipe the caller holds (a
 # process substitution, a pipe to tee) would never see the end.
@@ -24,29 +33,121 @@ close_inherited() {
   done
   return 0
 }
+
+# The processes of this prefix's session: Wine's own programs (natively,
+# or under QEMU where the kernel runs no 32-bit code) that carry this
+# WINEPREFIX in their environment, the server and the services included.
+session_pids() {
+  local pid
+  for pid in /proc/[0-9]*; do
+    case "$(readlink "$pid/exe" 2>/dev/null)" in */wine*|*/qemu-i386*) ;; *) continue ;; esac
+    grep -qzx "WINEPREFIX=$WINEPREFIX" "$pid/environ" 2>/dev/null && echo "${pid#/proc/}"
+  done
+}
+
+# Processor time (clock ticks) the session's programs have used so far.
+# The server is left out: it does their bidding, and a server that turns
+# while every program waits is no boot making progress.
+session_ticks() {
+  local total=0 pid stat fields
+  for pid in $(session_pids); do
+    stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
+    case "$stat" in *"(wineserver"*) continue ;; esac
+    read -ra fields <<<"${stat##*) }"  # after the command name, which may hold spaces
+    total=$((total + fields[11] + fields[12]))
+  done
+  echo $total
+}
+
+# Ends the session: the server is asked to stop, and what no longer
+# answers is killed.
+end_session() {
+  timeout 10 wineserver -k >/dev/null 2>&1 9>&-
+  local pids
+  pids=$(session_pids)
+  [ -n "$pids" ] && kill -9 $pids 2>/dev/null
+  timeout 10 wineserver -w >/dev/null 2>&1 9>&-
+  return 0
+}
+
+# Runs a Wine command to its end: 0 when it ended well, 1 when it failed
+# or stopped making progress (and was ended).
+watched() {
+  "$@" </dev/null >/dev/null 2>&1 9>&- &
+  local pid=$! ticks last=-1 idle=0 waited=0
+  while kill -0 $pid 2>/dev/null; do
+    sleep 2
+    waited=$((waited + 2))
+    ticks=$(session_ticks)
+    if [ "$ticks" -gt "$last" ]; then
+      last=$ticks idle=0
+    else
+      idle=$((idle + 2))
+    fi
+    if [ $idle -ge "$stall_seconds" ] || [ $waited -ge 1200 ]; then
+      if [ $idle -ge "$stall_seconds" ]; then
+        echo "wine-session: Wine in $WINEPREFIX has made no progress for $idle s" >&2
+      else
+        echo "wine-session: Wine in $WINEPREFIX is still not up after $waited s" >&2
+      fi
+      kill -9 $pid 2>/dev/null
+      wait $pid 2>/dev/null
+      return 1
+    fi
+  done
+  wait $pid
+}
+
+# A new prefix is made once, so no run meets a first-run dialog. "Courier
+# New" is not in Wine: the metric-compatible Liberation Mono stands in.
+make_prefix() {
+  [ -f "$WINEPREFIX/system.reg" ] && return 0
+  echo "wine-session: making the Wine prefix $WINEPREFIX" >&2
+  if ! watched env WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i; then
+    end_session
+    rm -rf "$WINEPREFIX"
+    echo "wine-session: could not make the Wine prefix $WINEPREFIX" >&2
+    return 1
+  fi
+  watched wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Courier New' /d 'Liberation Mono' /f
+  # Its services now and then stay on after the boot: a minute, then ended.
+  timeout 60 wineserver -w 9>&- || end_session
+}
+
 case "${1:-start}" in
   start|own)
     close_inherited
+    mkdir -p "$(dirname "$WINEPREFIX")"
     # The lock (fd 9) is this script's alone: nothing it starts keeps it.
     exec 9>>"$WINEPREFIX.session-lock"
     flock 9
-    # Exit status 0 only when this call started the server.
-    if wineserver -p </dev/null >/dev/null 2>&1 9>&-; then
-      # A boot takes about 5 s under emulation, and now and then hangs
-      # there: one that has not ended in 30 s is started afresh.
-      for attempt in 1 2 3 4 5; do
-        timeout 30 wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- && break
-        echo "wine-session: Wine did not start (attempt $attempt), starting it again" >&2
-        wineserver -k >/dev/null 2>&1 || true
-        wineserver -w >/dev/null 2>&1 || true
-        wineserver -p </dev/null >/dev/null 2>&1 9>&- || true
-      done
+    make_prefix || exit 1
+    # A server already up: nothing to do.
+    if ! wineserver -p </dev/null >/dev/null 2>&1 9>&-; then
+      [ "$1" = own ] && exit 3
       exit 0
     fi
-    [ "$1" = own ] && exit 3
-    exit 0
+    for attempt in $(seq $attempts); do
+      watched wine cmd /c exit && exit 0
+      end_session
+      [ "$attempt" -lt $attempts ] && echo "wine-session: starting Wine again (attempt $((attempt + 1)) of $attempts)" >&2
+      timeout -s KILL 60 wineserver -p </dev/null >/dev/null 2>&1 9>&- || true
+    done
+    end_session
+    cat >&2 <<EOF
+wine-session: Wine would not start in $WINEPREFIX ($attempts boots failed or stopped
+  making progress). Stop whatever Wine left running there with
+    WINEPREFIX=$WINEPREFIX wineserver -k
+  and try again; if it still will not start, delete $WINEPREFIX (it is
+  made afresh on the next run).
+EOF
+    exit 1
     ;;
   stop)
     wineserver -k >/dev/null 2>&1 || true
+    ;;
+  *)
+    echo "usage: wine-session.sh start | own | stop" >&2
+    exit 2
     ;;
 esac

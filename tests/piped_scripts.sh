@@ -2,9 +2,12 @@
 # The long-run scripts end when their output goes into a pipe, also when the
 # Wine session has to be started from inside them (whose processes outlive
 # the script and must not hold the pipe open), and so do programs that all
-# start the session at the same moment, as the tests do.
+# start the session at the same moment, as the tests do. Each case starts
+# from no session, so this runs in a Wine prefix of its own.
+#   piped_scripts.sh PREFIX
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+export WINEPREFIX=$1
 source "$root/scripts/wine-env.sh"
 log=$(mktemp)
 failed=0 cases=0
@@ -34,7 +37,7 @@ for round in 1 2; do
       "(for i in 1 2 3 4 5 6 7 8; do '$root/scripts/wine-run.sh' '$root/dist/bench.exe' dump \
          '$root/dist/Sumpmeter1.dll' & done; wait) 2>&1 | tail -n 1"
 done
-bash "$root/scripts/wine-session.sh" start
+bash "$root/scripts/wine-session.sh" stop
 rm -f "$log" "$log.tee"
 echo "$((cases - failed)) passed, $failed failed"
 [ $failed -eq 0 ]

@@ -13,11 +13,12 @@
 #   - a build whose callback never returns: the window says so, stays, and
 #     shows the build after it; on Escape it ends with status 1 (the module
 #     faulted) and leaves no copy of a module in the Temp folder.
-# The Wine session has to know the display, so this stops the shared
-# session and starts it again without one at the end (it runs alone).
-#   view_test.sh ROOT BENCH HOMING_MODULE OIL_MODULE HANGING_MODULE
+# The Wine session has to know the display, so this runs in a Wine prefix
+# of its own, with a session it starts and stops.
+#   view_test.sh ROOT BENCH HOMING_MODULE OIL_MODULE HANGING_MODULE PREFIX
 set -uo pipefail
 root=$1 bench=$2 homing=$3 oil=$4 hanging=$5
+export WINEPREFIX=$6
 source "$root/scripts/wine-env.sh"
 work=$(mktemp -d)
 failed=0 passed=0
@@ -34,8 +35,6 @@ cleanup() {
   wineserver -k >/dev/null 2>&1
   wineserver -w >/dev/null 2>&1
   kill "$xvfb" 2>/dev/null
-  unset WINE_DISPLAY
-  bash "$root/scripts/wine-session.sh" start
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -4,7 +4,7 @@
    void bench_call(const void* routine, const uint32_t* args,
                    uint32_t arg_bytes, BenchCall* out)     (cdecl)
 
-   BenchCall (bench/host.h):
+   BenchCall (bench/core/host.h, every offset pinned there):
      0  eax, 4 edx          the 32-bit result
      8  st0[12]             ST(0), 80 bits, when the FPU stack is not empty
      20 popped              bytes the routine removed from the stack

@@ -35,7 +35,15 @@ struct BenchCall {
   double st0_double() const { return static_cast<double>(st0_value()); }
   bool st0_is(uint64_t double_bits) const;  // ST(0) is exactly that double, widened
 };
+// call.S writes these by offset.
+static_assert(offsetof(BenchCall, eax) == 0);
+static_assert(offsetof(BenchCall, edx) == 4);
+static_assert(offsetof(BenchCall, st0) == 8);
+static_assert(offsetof(BenchCall, popped) == 20);
+static_assert(offsetof(BenchCall, fpu_status) == 24);
+static_assert(offsetof(BenchCall, registers_kept) == 28);
 static_assert(offsetof(BenchCall, control_in) == 32);
+static_assert(offsetof(BenchCall, control_out) == 34);
 static_assert(offsetof(BenchCall, fpu_tags) == 36);
 static_assert(offsetof(BenchCall, direction_flag) == 38);
 

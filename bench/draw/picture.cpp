@@ -67,8 +67,12 @@ void draw_text(Image& frame, RECT box, const std::string& text, const char* face
   info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
   HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return;
   HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!dc || !dib) return;
+  if (!dib) {
+    DeleteDC(dc);
+    return;
+  }
   auto* px = static_cast<uint32_t*>(bits);
   auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < frame.width && y < frame.height; };
   for (int y = 0; y < h; ++y)
@@ -235,7 +239,9 @@ struct Com {  // releases a COM interface at the end of its scope
 };
 
 bool write_png(const Image& image, const std::string& path) {
-  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  // COM once for the process: a thread that already has it keeps its own.
+  static const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  (void)com;
   std::wstring wide(path.size() + 1, L'\0');
   MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), int(wide.size()));
   Com<IWICImagingFactory> factory;

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Starting a Wine session tells a slow boot from a stuck one: a boot whose
+# processes get the processor only now and then (a busy machine) is waited
+# for, however long it takes; one whose processes do nothing at all is
+# started again, and after the last attempt the start fails with a message
+# that says what to do. Both are made here by stopping the session's
+# server (SIGSTOP), part of the time or all of it, in a prefix of this
+# test's own.
+#   wine_boot.sh ROOT PREFIX
+set -uo pipefail
+root=$1
+export WINEPREFIX=$2 WINE_BOOT_STALL=8 WINE_BOOT_ATTEMPTS=2
+source "$root/scripts/wine-env.sh"
+session="$root/scripts/wine-session.sh"
+work=$(mktemp -d)
+failed=0 passed=0
+fail() { echo "FAILED: $*"; failed=$((failed + 1)); }
+
+wine_pids() {  # the processes of this prefix's session
+  local pid
+  for pid in /proc/[0-9]*; do
+    case "$(readlink "$pid/exe" 2>/dev/null)" in */wine*|*/qemu-i386*) ;; *) continue ;; esac
+    grep -qzx "WINEPREFIX=$WINEPREFIX" "$pid/environ" 2>/dev/null && echo "${pid#/proc/}"
+  done
+}
+server_pids() {  # its server: while the server is stopped, every program waits
+  local pid
+  for pid in $(pgrep '^wineserver'); do
+    grep -qzx "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null && echo "$pid"
+  done
+}
+# Holds the session's server stopped for HELD seconds, then lets it run for
+# RUN seconds, over and over, until the file $work/release appears.
+throttle() {  # throttle HELD RUN
+  local until
+  while [ ! -e "$work/release" ]; do
+    until=$(($(date +%s) + $1))
+    while [ "$(date +%s)" -lt $until ] && [ ! -e "$work/release" ]; do
+      kill -STOP $(server_pids) 2>/dev/null
+      sleep 0.1
+    done
+    kill -CONT $(server_pids) 2>/dev/null
+    sleep "$2"
+  done
+  kill -CONT $(server_pids) 2>/dev/null
+}
+start_throttled() {  # start_throttled HELD RUN: the start's exit status
+  rm -f "$work/release"
+  throttle "$1" "$2" &
+  local throttler=$!
+  bash "$session" start 2>"$work/err"
+  local status=$?
+  touch "$work/release"
+  wait $throttler
+  return $status
+}
+
+bash "$session" start 2>/dev/null || { echo "FAILED: no session to begin with"; exit 1; }
+bash "$session" stop
+
+# Slow: held 5 s of every 6, which the old fixed limit did not survive.
+start=$(date +%s)
+if start_throttled 5 1; then
+  passed=$((passed + 1))
+else
+  fail "a slow boot was given up: $(cat "$work/err")"
+fi
+grep -q "again" "$work/err" && fail "a slow boot was started again: $(cat "$work/err")"
+echo "slow boot: $(($(date +%s) - start)) s"
+bash "$session" stop
+
+# Stuck: held for good. Two attempts, then a message and a failed start.
+if start_throttled 3600 0; then
+  fail "a stuck boot was reported as started"
+elif ! grep -q "Wine would not start in $WINEPREFIX" "$work/err" ||
+     ! grep -q "wineserver -k" "$work/err" || [ "$(grep -c "no progress" "$work/err")" -ne 2 ] ||
+     ! grep -q "starting Wine again (attempt 2 of 2)" "$work/err"; then
+  fail "a stuck boot was not started again once, then given up saying what to do: $(cat "$work/err")"
+else
+  passed=$((passed + 1))
+fi
+[ -z "$(wine_pids)" ] && passed=$((passed + 1)) || fail "the stuck session's processes are left: $(wine_pids)"
+rm -rf "$work"
+echo "$passed passed, $failed failed"
+[ $failed -eq 0 ]
