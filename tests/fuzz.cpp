@@ -66,8 +66,9 @@ void replay_numbers_exact() {
   for (const double v : {1.0 / 3.0, DBL_MAX, 9830.000000000002}) {
     double back = 0;
     const std::string text = exact_number(v);
-    expect(parse_number(text, back) && std::memcmp(&back, &v, 8) == 0, "%.17g written as \"%s\" reads back as %.17g",
-           v, text.c_str(), back);
+    const bool read = parse_number(text, back);
+    expect(read && std::memcmp(&back, &v, 8) == 0, "%.17g written as \"%s\" reads back as %.17g", v,
+           text.c_str(), back);
   }
 }
 
