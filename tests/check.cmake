@@ -15,36 +15,54 @@ function(check_fixture kind)
   set_target_properties(${name} PROPERTIES PREFIX "")
 endfunction()
 
+# Each row: the fixture, the result its row must have, and the row's name
+# with words its line must hold. A WARN row's verdict is still ready.
 set(CHECK_ROWS
-  # kind            row
-  "EXTRA_EXPORT    |file       "
-  "RUNTIME_IMPORT  |imports    "
-  "NO_RELOCATION   |relocation "
-  "CYCLE           |records    "
-  "PHASE_DROPPED   |routines   "
-  "FPU_CONTROL     |fpu        "
-  "NAN_CRASH       |inputs     "
-  "THIRD_CLICK     |clicks     "
-  "REINSTALL       |reload     "
-  "LEAK            |memory     "
-  "SLOW            |cost       "
+  # kind              result  row and words
+  "EXTRA_EXPORT       |FAIL|file"
+  "RUNTIME_IMPORT     |FAIL|imports"
+  "TLS                |FAIL|imports +has a TLS directory"
+  "NO_RELOCATION      |FAIL|relocation"
+  "CYCLE              |FAIL|records"
+  "PHASE_DROPPED      |FAIL|routines"
+  "STALE_DRAW         |FAIL|routines +gauge_draw \\(round 2\\) returned"
+  "FPU_CONTROL        |FAIL|fpu"
+  "ROUNDING_TEXT      |WARN|fpu +under rounding toward zero \\(0x0F7F\\): the text callback of element 3 \\(String\\) gave 0 \"2\", not 0 \"3\""
+  "NAN_CRASH          |FAIL|inputs"
+  "THIRD_CLICK        |FAIL|clicks"
+  "SIXTH_CLICK        |FAIL|clicks"
+  "REINSTALL          |FAIL|reload"
+  "UNINSTALL_CALLBACK |FAIL|reload +after uninstall and install the update called 0 callbacks, not 1"
+  "LEAK               |FAIL|memory"
+  "HEAP_LEAK          |FAIL|memory +the process heap grew"
+  "SLOW               |FAIL|cost"
+  "MOSTLY_SLOW        |FAIL|cost +median frame"
 )
 foreach(row IN LISTS CHECK_ROWS)
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 kind)
-  list(GET row 1 property)
+  list(GET row 1 result)
+  list(GET row 2 words)
   string(STRIP "${kind}" kind)
-  string(STRIP "${property}" property)
   check_fixture(${kind})
   string(TOLOWER "check_${kind}" name)
   if(kind STREQUAL "NO_RELOCATION")  # the linker keeps them in a DLL
     add_custom_command(TARGET ${name} POST_BUILD COMMAND ${CMAKE_OBJCOPY} -R .reloc $<TARGET_FILE:${name}>)
   endif()
-  bench_run(bench_${name} 1 ARGS check $<TARGET_FILE:${name}> --seconds 1
-            MATCH "(^|\n)FAIL ${property} +[^\n]+\n" "verdict: not ready \\([0-9]+ failed, [0-9]+ warnings\\)\n$")
+  if(result STREQUAL "FAIL")
+    set(verdict "verdict: not ready \\([0-9]+ failed, [0-9]+ warnings\\)\n$")
+    set(exit_status 1)
+  else()
+    set(verdict "verdict: ready\n$")
+    set(exit_status 0)
+  endif()
+  bench_run(bench_${name} ${exit_status} ARGS check $<TARGET_FILE:${name}> --seconds 1
+            MATCH "(^|\n)${result} ${words}[^\n]*\n" "${verdict}")
 endforeach()
 
-foreach(kind SOUND INEXACT)
+# TWO_VARIABLES: a signalling NaN in one variable is remembered while the
+# next is drawn, so the fuzz never unmasks "invalid" for it.
+foreach(kind SOUND INEXACT TWO_VARIABLES)
   check_fixture(${kind})
   string(TOLOWER "check_${kind}" name)
   bench_run(bench_${name} 0 ARGS check $<TARGET_FILE:${name}> --seconds 1
@@ -58,9 +76,19 @@ bench_run(bench_check_vaneo2 0 ARGS check ${HOMING} --seconds 5 --json ${CMAKE_C
           MATCH "verdict: ready\n$" NOMATCH "(FAIL|WARN) ")
 set_tests_properties(bench_check_vaneo2 PROPERTIES FIXTURES_SETUP check_json)
 add_test(NAME bench_check_json
-         COMMAND ${CMAKE_COMMAND} -DJSON=${CMAKE_CURRENT_BINARY_DIR}/check_vaneo2.json
-                 -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
+         COMMAND ${CMAKE_COMMAND} -DJSON=${CMAKE_CURRENT_BINARY_DIR}/check_vaneo2.json -DMODULE=${HOMING}
+                 -DVERDICT=ready -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
 set_tests_properties(bench_check_json PROPERTIES FIXTURES_REQUIRED check_json)
+# A module that fails one row and warns on none, given by a Windows path
+# with backslashes: the JSON holds that path and says "not ready".
+string(REPLACE "/" "\\" windows_path "Z:${CMAKE_CURRENT_BINARY_DIR}/check_extra_export.dll")
+bench_run(bench_check_json_failing 1 ARGS check ${windows_path} --seconds 1
+          --json ${CMAKE_CURRENT_BINARY_DIR}/check_failing.json MATCH "verdict: not ready \\(1 failed, 0 warnings\\)\n$")
+set_tests_properties(bench_check_json_failing PROPERTIES FIXTURES_SETUP check_json_failing)
+add_test(NAME bench_check_json_failing_rows
+         COMMAND ${CMAKE_COMMAND} -DJSON=${CMAKE_CURRENT_BINARY_DIR}/check_failing.json -DMODULE=${windows_path}
+                 "-DVERDICT=not ready" -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
+set_tests_properties(bench_check_json_failing_rows PROPERTIES FIXTURES_REQUIRED check_json_failing)
 bench_run(bench_check_oil 0 ARGS check ${OIL} --seconds 5
           MATCH "verdict: ready\n$" NOMATCH "(FAIL|WARN) ")
 bench_run(bench_check_not_a_module 2 ARGS check ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/not_a_module.txt

@@ -6,10 +6,12 @@
 // convention; on top, for our gauges: the oil callback's result is bit for
 // bit its input; the readout is 1 to 3 characters; the dot's offsets are
 // finite; image_flags changes only in the Hidden bit; every evaluation
-// calls all three homing callbacks; no exception flag is left raised.
+// calls all three homing callbacks; no exception flag is left raised. And
+// the replay's numbers read back bit for bit.
 //
 //   fuzz Sumpmeter1.dll vaneo2.gau [CASES]    CASES per gauge, default 20000
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +61,17 @@ std::string homing(Bench& b) {
   return "";
 }
 
+// A replay line must give the bench back the very value it tried.
+void replay_numbers_exact() {
+  for (const double v : {1.0 / 3.0, DBL_MAX, 9830.000000000002}) {
+    double back = 0;
+    const std::string text = exact_number(v);
+    const bool read = parse_number(text, back);
+    expect(read && std::memcmp(&back, &v, 8) == 0, "%.17g written as \"%s\" reads back as %.17g", v,
+           text.c_str(), back);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,6 +80,7 @@ int main(int argc, char** argv) {
   const long count = argc > 3 ? std::strtol(argv[3], &end, 10) : 20000;
   if (argc > 3 && (*end || count < 1))
     return std::fprintf(stderr, "error: CASES must be a whole number from 1 up, not \"%s\"\n", argv[3]), 2;
+  replay_numbers_exact();
   run(argv[1], count, oil);
   run(argv[2], count, homing);
   std::printf("fuzz: %ld cases tried, %ld failed\n", cases, failures);

@@ -227,10 +227,7 @@ class Check {
     bench_.reset();
     std::string file = path_;
     if (copies_needed_) {
-      char dir[MAX_PATH];
-      GetTempPathA(sizeof dir, dir);
-      file = std::string(dir) + "bench-check-" + std::to_string(GetCurrentProcessId()) + "-" +
-             std::to_string(copies_.size() + 1) + ".dll";
+      file = module_copy_path("check", copies_.size() + 1);
       if (CopyFileA(path_.c_str(), file.c_str(), FALSE)) copies_.push_back(file);
     }
     bench_ = std::make_unique<Bench>();

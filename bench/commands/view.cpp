@@ -111,10 +111,7 @@ struct Viewer {
   // (only one bench drives its services at a time).
   void load() {
     bench.reset();
-    char dir[MAX_PATH];
-    GetTempPathA(sizeof dir, dir);
-    copy = std::string(dir) + "bench-view-" + std::to_string(GetCurrentProcessId()) + "-" +
-           std::to_string(copies.size() + 1) + "-" + name;
+    copy = module_copy_path("view", copies.size() + 1, "-" + name);
     error.clear();
     faults_printed = 0;
     if (!CopyFileA(file.path.c_str(), copy.c_str(), FALSE)) return say("error: cannot read " + file.path);

@@ -146,25 +146,57 @@ void start_guard() {
 // status is the worker's, or 1 for a call that did not return, or for a
 // worker that ended before its report. With `again_after_hang` (the live
 // window) a worker ended for a call that did not return is started anew,
-// told why in BENCH_VIEW_FAULT. Temporary copies a worker made of the
-// module (bench-*-PID-*) go when it has ended, however it ended.
+// told why in BENCH_VIEW_FAULT. Temporary copies of the module a worker
+// made go when it has ended, however it ended, and so do those of any run
+// that could not tidy up (its supervisor was ended from outside).
 namespace {
 
-void remove_copies_of(DWORD worker) {
+uint64_t start_time(HANDLE process) {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  return uint64_t(created.dwHighDateTime) << 32 | created.dwLowDateTime;
+}
+
+// Whether the process that made a copy still runs: the id alone does not
+// say, as Wine gives a freed id to a later process.
+bool owner_running(DWORD id, uint64_t started) {
+  HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, id);
+  if (!h) return false;
+  DWORD code = 0;
+  const bool running = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE && start_time(h) == started;
+  CloseHandle(h);
+  return running;
+}
+
+// Every copy whose owner no longer runs (one still loaded somewhere stays).
+void remove_orphaned_copies() {
   char dir[MAX_PATH];
   if (!GetTempPathA(sizeof dir, dir)) return;
-  for (const char* kind : {"view", "check"}) {
-    const std::string pattern = std::string(dir) + "bench-" + kind + "-" + std::to_string(worker) + "-*";
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA(pattern.c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE) continue;
-    do DeleteFileA((std::string(dir) + found.cFileName).c_str());
-    while (FindNextFileA(h, &found));
-    FindClose(h);
-  }
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((std::string(dir) + "bench-*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    unsigned long id = 0;
+    unsigned long long started = 0;
+    char kind[8];
+    int end = 0;
+    if (std::sscanf(found.cFileName, "bench-%7[a-z]-%lu-%16llx-%n", kind, &id, &started, &end) == 3 && end &&
+        !owner_running(DWORD(id), started))
+      DeleteFileA((std::string(dir) + found.cFileName).c_str());
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
 }
 
 }  // namespace
+
+std::string module_copy_path(const char* kind, size_t n, const std::string& suffix) {
+  char dir[MAX_PATH];
+  if (!GetTempPathA(sizeof dir, dir)) dir[0] = 0;
+  char name[96];
+  std::snprintf(name, sizeof name, "bench-%s-%lu-%016llx-%zu", kind, static_cast<unsigned long>(GetCurrentProcessId()),
+                static_cast<unsigned long long>(start_time(GetCurrentProcess())), n);
+  return dir + (name + suffix);
+}
 
 int bench_supervise(bool again_after_hang) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
@@ -185,6 +217,7 @@ int bench_supervise(bool again_after_hang) {
   } else {
     while (*rest && *rest != ' ' && *rest != '\t') ++rest;
   }
+  remove_orphaned_copies();  // of earlier runs that could not
   std::string command = std::string("\"") + program + "\" --work " +
                         std::to_string(reinterpret_cast<uintptr_t>(mapping)) + rest;
   for (;;) {
@@ -220,7 +253,7 @@ int bench_supervise(bool again_after_hang) {
       std::snprintf(line, sizeof line, "%.95s did not return within %lu ms", state->names[depth],
                     static_cast<unsigned long>(state->timeout));
       std::printf("fault: %s\n", line);
-      remove_copies_of(pi.dwProcessId);
+      remove_orphaned_copies();
       CloseHandle(pi.hProcess);
       if (!again_after_hang) return std::printf("FAULTS FOUND\n"), 1;
       SetEnvironmentVariableA("BENCH_VIEW_FAULT", line);
@@ -229,8 +262,8 @@ int bench_supervise(bool again_after_hang) {
     if (hung) continue;
     DWORD code = 1;
     GetExitCodeProcess(pi.hProcess, &code);
+    remove_orphaned_copies();
     CloseHandle(pi.hProcess);
-    remove_copies_of(pi.dwProcessId);
     if (!state->finished) {
       // Ended before its report: something in the module ended the process,
       // through a routine the bench could not take from under it.

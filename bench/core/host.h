@@ -196,6 +196,11 @@ bool bench_is_worker(int& argc, char** argv);
 // The worker's report is complete: the supervisor takes an end without this
 // as the module's doing.
 void bench_work_done();
+// The path of this process's n-th temporary copy of a module, for `kind`
+// ("check", "view"), in the Temp folder: it names its owner by process id
+// and start time, so a copy whose owner is gone is told apart from one of a
+// later process that was given the same id (guard.cpp).
+std::string module_copy_path(const char* kind, size_t n, const std::string& suffix = ".dll");
 // The span of LoadLibrary, when the module's entry routine runs, is guarded
 // too (guard.cpp); what faulted in it, or null.
 void guard_loading(bool on, uint32_t timeout_ms);
