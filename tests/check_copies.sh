@@ -7,6 +7,12 @@
 set -uo pipefail
 root=$1 bench=$2 module=$3
 source "$root/scripts/wine-env.sh"
+# Other checks may run meanwhile: only copies of this very file count, and
+# those an earlier run left go first.
+copies() {
+  find "$WINEPREFIX/drive_c" -name 'bench-check-*' -type f -exec cmp -s "$module" {} \; -print 2>/dev/null
+}
+copies | while read -r old; do rm -f "$old"; done
 out=$("$root/scripts/wine-run.sh" "$bench" check "$module" --seconds 1 2>&1)
 status=$?
 failed=0
@@ -16,8 +22,7 @@ if [ $status -ne 1 ] || ! grep -q "^FAIL cost .*fault_null_write.dll+0x" <<<"$ou
   echo "$out"
   failed=1
 fi
-# Other checks may run meanwhile: only copies of this very file count.
-left=$(find "$WINEPREFIX/drive_c" -name 'bench-check-*' -type f -exec cmp -s "$module" {} \; -print 2>/dev/null)
+left=$(copies)
 if [ -n "$left" ]; then
   echo "FAILED: copies of the module left in the Temp folder:"
   echo "$left"
