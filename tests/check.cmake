@@ -93,3 +93,7 @@ bench_run(bench_check_oil 0 ARGS check ${OIL} --seconds 5
           MATCH "verdict: ready\n$" NOMATCH "(FAIL|WARN) ")
 bench_run(bench_check_not_a_module 2 ARGS check ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/not_a_module.txt
           MATCH "^error: [^\n]*not a Windows executable")
+# A check that faults leaves no copy of the module behind.
+add_test(NAME bench_check_copies
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check_copies.sh ${CMAKE_SOURCE_DIR} $<TARGET_FILE:bench>
+                 $<TARGET_FILE:fault_null_write>)

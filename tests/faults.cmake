@@ -22,15 +22,20 @@ set(FAULT_ROWS
   "EMPTY_FPU            |dump|1|returned no value in ST\\(0\\)"
   "FULL_FPU             |dump|1|left 3 values on the x87 stack, not 1"
   "TEXT_OVERRUN         |dump|1|the text callback of element 3 \\(String\\) wrote 9996 byte\\(s\\) past the 4 it may use"
+  "TEXT_ONE_PAST        |dump|1|the text callback of element 3 \\(String\\) wrote 1 byte\\(s\\) past the 4 it may use"
+  "TEXT_BEFORE          |dump|1|the text callback of element 3 \\(String\\) wrote before its buffer"
   "CYCLE                |dump|1|element 3 at [0-9A-Fa-f]+ is already in the tree: following_elements makes a cycle"
   "NO_LIST_END          |dump|1|element 3 at 0*10, listed by element 1, lies outside the module"
   "HUGE_TREE            |dump|1|the element tree holds more than 32 levels"
   "NULL_POINT_TABLE     |dump|1|element 2 \\(Needle\\): its point table is null"
+  "NO_POINTS            |dump|1|element 2 \\(Needle\\): its point count 0 is not 1 to 1024"
   "NULL_CALLBACK        |dump|1|element 2 \\(Needle\\): its callback is null"
   "NULL_ROUTINE         |dump|1|gauge_update in the gauge header is null"
   "NULL_NAME            |dump|1|the gauge header's name 0*0 is not a string of the module"
   "NULL_HANDLER         |dump|1|mouse record 2 asks for events but its handler 0*0 is not a routine of the module"
   "MOUSE_NO_END         |dump|1|the mouse list at [0-9A-Fa-f]+ has no ListEnd within 256 records"
+  "MOUSE_OPEN_GROUP     |dump|1|the mouse list ends with 1 group\\(s\\) still open"
+  "HOST_IMAGE           |dump|1|install_mouse_areas was given [0-9A-Fa-f]+, not host_image \\+ 4"
   "READ_ONLY            |dump|1|element 1 \\(StaticImage\\) lies in read-only memory"
   "MISSING_BITMAP       |draw|1|element 1 \\(StaticImage\\): bitmap resource 4096 is missing from the module"
   "HUGE_BITMAP          |draw|1|bitmap resource 4096: its header claims 65536 x 65536 pixels, more than its 1128 bytes hold"
@@ -38,6 +43,7 @@ set(FAULT_ROWS
   "ENTRY_CRASH          |dump|1|fault: the entry routine \\(DllMain\\) at load: ${X} fault_entry_crash.dll\\+0x[0-9A-F]+\n"
   "BAD_SERVICE_POINTER  |dump|1|read_variable was given 0*1234, not a writable ModuleVariable of the module"
   "EXIT_BY_LOOKUP       |dump|1|fault: the module ended the process during the callback of element 2 \\(Needle\\) \\(exit status 0\\)\n"
+  "ROUND_TO_ZERO        |dump fpu=0x027F|1|the callback of element 2 \\(Needle\\) changed the FPU control word from 0x027F to 0x0E7F"
   "TABLE_WRITE          |dump|1|fault: the callback of element 2 \\(Needle\\) wrote into the host's service table: the entry at 0x6C \\(update_elements\\) now holds fault_table_write.dll\\+0x[0-9A-F]+"
   "INEXACT              |dump LubePressure=1000|0|note: the callback of element 2 \\(Needle\\) left FP exception flags 0x20 raised.*no faults\n$"
 )
@@ -73,3 +79,8 @@ foreach(kind missing_bitmap huge_bitmap)
   bench_run(bench_dump_${kind} 1 ARGS dump $<TARGET_FILE:fault_${kind}>
             MATCH "fault: element 1 \\(StaticImage\\): bitmap resource 4096 " "FAULTS FOUND\n$")
 endforeach()
+# A sound gauge under a host that unmasks "invalid": the signalling NaN it
+# loads leaves that exception pending, for the host's next x87 instruction.
+bench_run(bench_pending_exception 1 ARGS dump $<TARGET_FILE:check_sound> fpu=0x0372 LubePressure=snan
+          MATCH "fault: the callback of element 2 \\(Needle\\) left an unmasked floating-point exception pending"
+                "FAULTS FOUND\n$")

@@ -178,6 +178,20 @@ void calling_convention(Bench& b) {
   b.problems.clear();
 }
 
+// The bench's own narrowing of ST(0), on 80-bit values written by hand: a
+// value is a double only if no bit below the double's 52 is set.
+void st0_narrowing() {
+  auto st0 = [](uint64_t significand, uint16_t sign_exponent) {
+    BenchCall c;
+    std::memcpy(c.st0, &significand, 8);
+    std::memcpy(c.st0 + 8, &sign_exponent, 2);
+    return c;
+  };
+  const uint64_t one = 0x3FF0000000000000ull;
+  expect(st0(0x8000000000000000ull, 0x3FFF).st0_is(one), "ST(0) = 1 is the double 1.0");
+  expect(!st0(0x8000000000000001ull, 0x3FFF).st0_is(one), "ST(0) = 1 + 2^-63 is not the double 1.0");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,5 +206,6 @@ int main(int argc, char** argv) {
   table_swapped_during_install(bench);
   entry_routine(bench);
   calling_convention(bench);
+  st0_narrowing();
   return finish();
 }

@@ -34,7 +34,8 @@ check 2 err "^error: the picture's name must end in .png or .bmp, not \"Latitude
 check 2 err "a click takes two whole pixels, as click=31,31" -- "$run" "$bench" dump "$homing" click=31,31,5
 check 2 err "Latitude \(71\): metres north" -- "$run" "$bench" dump "$homing" Altitude=1000
 check 2 err "\"five\" is not a number" -- "$run" "$bench" dump "$homing" Heading=five
-check 0 out "no faults" -- "$run" "$bench" dump "$homing" latitude=0 HEADING=90
+check 0 out "no faults" -- "$run" "$bench" dump "$homing" latitude=0 HEADING=90 255=1
+check 2 err "^error: argument 1, \"256=1\": no host variable of that name" -- "$run" "$bench" dump "$homing" 256=1
 check 2 err "cut.gau is cut short: section .text ends at byte [0-9]+, the file at 3000" -- "$run" "$bench" dump "$work/cut.gau"
 check 2 err "CASES must be a whole number from 1 up, not \"abc\"" -- bash "$root/scripts/fuzz.sh" abc
 check 2 err "CASES must be a whole number from 1 up, not \"-5\"" -- bash "$root/scripts/fuzz.sh" -5
