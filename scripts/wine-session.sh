@@ -16,6 +16,7 @@
 #                           session someone else uses (an open `bench view`
 #                           window, say)
 #   wine-session.sh stop    stop the session, whoever started it
+#   wine-session.sh make    only make the prefix, if it is new
 # Any other exit status: Wine would not start, and the message says why.
 source "$(dirname "$0")/wine-env.sh"
 # A boot whose processes have used no processor time for this long is
@@ -35,13 +36,14 @@ close_inherited() {
 }
 
 # The processes of this prefix's session: Wine's own programs (natively,
-# or under QEMU where the kernel runs no 32-bit code) that carry this
-# WINEPREFIX in their environment, the server and the services included.
+# or under QEMU where the kernel runs no 32-bit code), which Wine names
+# after their .exe or wine*, that carry this WINEPREFIX in their
+# environment, the server and the services included.
 session_pids() {
   local pid
-  for pid in /proc/[0-9]*; do
-    case "$(readlink "$pid/exe" 2>/dev/null)" in */wine*|*/qemu-i386*) ;; *) continue ;; esac
-    grep -qzx "WINEPREFIX=$WINEPREFIX" "$pid/environ" 2>/dev/null && echo "${pid#/proc/}"
+  for pid in $(ps -eo pid=,comm= | awk '$2 ~ /\.exe$|^wine/ { print $1 }'); do
+    case "$(readlink "/proc/$pid/exe" 2>/dev/null)" in */wine*|*/qemu-i386*) ;; *) continue ;; esac
+    grep -qzx "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null && echo "$pid"
   done
 }
 
@@ -74,21 +76,16 @@ end_session() {
 # or stopped making progress (and was ended).
 watched() {
   "$@" </dev/null >/dev/null 2>&1 9>&- &
-  local pid=$! ticks last=-1 idle=0 waited=0
+  local pid=$! ticks last=-1 started=$SECONDS busy=$SECONDS
   while kill -0 $pid 2>/dev/null; do
     sleep 2
-    waited=$((waited + 2))
     ticks=$(session_ticks)
-    if [ "$ticks" -gt "$last" ]; then
-      last=$ticks idle=0
-    else
-      idle=$((idle + 2))
-    fi
-    if [ $idle -ge "$stall_seconds" ] || [ $waited -ge 1200 ]; then
-      if [ $idle -ge "$stall_seconds" ]; then
-        echo "wine-session: Wine in $WINEPREFIX has made no progress for $idle s" >&2
+    [ "$ticks" -gt "$last" ] && last=$ticks busy=$SECONDS
+    if [ $((SECONDS - busy)) -ge "$stall_seconds" ] || [ $((SECONDS - started)) -ge 1200 ]; then
+      if [ $((SECONDS - busy)) -ge "$stall_seconds" ]; then
+        echo "wine-session: Wine in $WINEPREFIX has made no progress for $((SECONDS - busy)) s" >&2
       else
-        echo "wine-session: Wine in $WINEPREFIX is still not up after $waited s" >&2
+        echo "wine-session: Wine in $WINEPREFIX is still not up after $((SECONDS - started)) s" >&2
       fi
       kill -9 $pid 2>/dev/null
       wait $pid 2>/dev/null
@@ -115,6 +112,13 @@ make_prefix() {
 }
 
 case "${1:-start}" in
+  make)
+    close_inherited
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    exec 9>>"$WINEPREFIX.session-lock"
+    flock 9
+    make_prefix
+    ;;
   start|own)
     close_inherited
     mkdir -p "$(dirname "$WINEPREFIX")"
@@ -144,10 +148,12 @@ EOF
     exit 1
     ;;
   stop)
-    wineserver -k >/dev/null 2>&1 || true
+    # Until it has ended: a start right after must not take a server on
+    # its way out for one that is up.
+    end_session
     ;;
   *)
-    echo "usage: wine-session.sh start | own | stop" >&2
+    echo "usage: wine-session.sh start | own | stop | make" >&2
     exit 2
     ;;
 esac

@@ -24,9 +24,10 @@ run() {  # run WHAT EXPECTED-WORDS PIPELINE
   fi
 }
 run "fuzz.sh | tee" "0 failed" "bash '$root/scripts/fuzz.sh' 100 | tee '$log.tee'"
-run "benchmark.sh | tail" "verdict" "bash '$root/scripts/benchmark.sh' | tail -n 4"
+# What the benchmark measures is not the point: its quick form will do.
+run "benchmark.sh | tail" "verdict" "bash '$root/scripts/benchmark.sh' --quick | tail -n 4"
 run "benchmark.sh with stderr into a process substitution" "verdict" \
-    "bash '$root/scripts/benchmark.sh' 2> >(cat >/dev/null) | tail -n 4"
+    "bash '$root/scripts/benchmark.sh' --quick 2> >(cat >/dev/null) | tail -n 4"
 # A rare hang shows only when a case runs again and again.
 for round in 1 2 3 4; do
   run "a program starting the session, piped (round $round)" "no faults" \

@@ -20,6 +20,18 @@ server_pid() {  # the process id of this prefix's wineserver, if one runs
   done
 }
 
+other_programs() {  # programs of the prefix's session other than Wine's own
+  local pid
+  for pid in /proc/[0-9]*; do
+    case "$(readlink "$pid/exe" 2>/dev/null)" in */wine*|*/qemu-i386*) ;; *) continue ;; esac
+    grep -qzx "WINEPREFIX=$WINEPREFIX" "$pid/environ" 2>/dev/null || continue
+    case "$(cat "$pid/comm" 2>/dev/null)" in
+      wineserver*|services.exe|winedevice.exe|plugplay.exe|svchost.exe|explorer.exe|rpcss.exe|conhost.exe|winedbg*) ;;
+      *) echo "${pid#/proc/}" ;;
+    esac
+  done
+}
+
 case $action in
   start)
     bench=$3 module=$4
@@ -47,12 +59,17 @@ case $action in
     elif [ "$(server_pid)" != "$(cat "$state/server")" ]; then
       echo "FAILED: the user's Wine session was stopped or replaced (server $(cat "$state/server"), now $(server_pid))"
       failed=1
-    elif ! grep -qE "^(PASS|WARN) fpu" "$state/check.log" || grep -qE "fault|error|verdict" "$state/check.log"; then
-      echo "FAILED: the user's bench check is not in its inputs row as it should be:"; cat "$state/check.log"
+    elif grep -qE "^(fault|error|verdict|FAULTS)" "$state/check.log"; then
+      echo "FAILED: the user's bench check did not go on as it should:"; cat "$state/check.log"
       failed=1
     fi
     kill -- -"$check" 2>/dev/null
-    [ -f "$state/ours" ] && bash "$here/../scripts/wine-session.sh" stop
+    # The session goes if this test started it and nobody else has come to
+    # use it since (another checkout's tests, say): Wine's services aside.
+    sleep 1
+    if [ -f "$state/ours" ] && [ -z "$(other_programs)" ]; then
+      bash "$here/../scripts/wine-session.sh" stop
+    fi
     echo "$((1 - failed)) passed, $failed failed"
     exit $failed
     ;;

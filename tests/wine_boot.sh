@@ -16,11 +16,10 @@ work=$(mktemp -d)
 failed=0 passed=0
 fail() { echo "FAILED: $*"; failed=$((failed + 1)); }
 
-wine_pids() {  # the processes of this prefix's session
+wine_pids() {  # the processes of this prefix's session, found quickly
   local pid
-  for pid in /proc/[0-9]*; do
-    case "$(readlink "$pid/exe" 2>/dev/null)" in */wine*|*/qemu-i386*) ;; *) continue ;; esac
-    grep -qzx "WINEPREFIX=$WINEPREFIX" "$pid/environ" 2>/dev/null && echo "${pid#/proc/}"
+  for pid in $(ps -eo pid=,comm= | awk '$2 ~ /\.exe$|^wine/ { print $1 }'); do
+    grep -qzx "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null && echo "$pid"
   done
 }
 server_pids() {  # its server: while the server is stopped, every program waits
@@ -29,14 +28,22 @@ server_pids() {  # its server: while the server is stopped, every program waits
     grep -qzx "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null && echo "$pid"
   done
 }
-# Holds the session's server stopped for HELD seconds, then lets it run for
-# RUN seconds, over and over, until the file $work/release appears.
+programs_up() {  # a program of the session other than the server is running
+  local pid
+  for pid in $(wine_pids); do
+    case "$(cat "/proc/$pid/comm" 2>/dev/null)" in wineserver*) ;; *) return 0 ;; esac
+  done
+  return 1
+}
+# Holds the session's server stopped for HELD seconds whenever a program of
+# the session is running (a server being started is left to start), then
+# lets it run for RUN seconds, over and over, until $work/release appears.
 throttle() {  # throttle HELD RUN
   local until
   while [ ! -e "$work/release" ]; do
     until=$(($(date +%s) + $1))
     while [ "$(date +%s)" -lt $until ] && [ ! -e "$work/release" ]; do
-      kill -STOP $(server_pids) 2>/dev/null
+      programs_up && kill -STOP $(server_pids) 2>/dev/null
       sleep 0.1
     done
     kill -CONT $(server_pids) 2>/dev/null
