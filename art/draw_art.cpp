@@ -1,8 +1,10 @@
 // Draws the gauges' bitmaps and writes them as 8-bit, bottom-up, uncompressed
 // BMP files with a 256-entry palette, ready for the resource compiler.
 //
-//   draw_art DIR   writes DIR/oil_pressure/{needle,dial}.bmp and
-//                  DIR/homing/{face,dot}.bmp (DIR is the repository)
+//   draw_art DIR   writes DIR/oil_pressure/{needle,dial}.bmp,
+//                  DIR/homing/{face,dot}.bmp, the example panel's
+//                  background and the test fixtures' bitmaps (DIR is the
+//                  repository)
 //
 // Shapes are drawn in RGB with 4 x 4 supersampling, then reduced to a
 // palette whose entry 0 is pure black: black is what the host leaves
@@ -270,6 +272,48 @@ Canvas homing_dot() {
   return c;
 }
 
+// ---------------------------------------------------------------------------
+// Panel backgrounds: plain dark grey with a lighter line inset from the
+// edge and a screw in each corner.
+
+Canvas panel(int width, int height) {
+  Canvas c(width, height);
+  c.inside.assign(c.inside.size(), true);
+  c.pixels.assign(c.pixels.size(), Rgb{58, 60, 63});
+  const Rgb line{84, 87, 91}, screw{128, 130, 134}, slot{40, 41, 43};
+  for (int x = 4; x < width - 4; ++x) c.at(x, 4) = c.at(x, height - 5) = line;
+  for (int y = 4; y < height - 4; ++y) c.at(4, y) = c.at(width - 5, y) = line;
+  for (const double cx : {10.5, width - 10.5})
+    for (const double cy : {10.5, height - 10.5}) {
+      c.fill([&](double x, double y) { return radius_of(x, y, cx, cy) <= 3.5; }, screw);
+      c.fill(radial_bar(cx, cy, 45, -3, 3, 1.2), slot);
+    }
+  return c;
+}
+
+// ---------------------------------------------------------------------------
+// The three-gauge test fixture: a face of its own size and colour for each
+// gauge, with a light frame, and one needle for all three.
+
+Canvas fixture_face(int width, int height, Rgb colour) {
+  Canvas c(width, height);
+  c.inside.assign(c.inside.size(), true);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const bool frame = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+      c.at(x, y) = frame ? Rgb{200, 200, 200} : colour;
+    }
+  return c;
+}
+
+// 15 x 3, pointing along +x, turning point (1, 1).
+Canvas fixture_needle() {
+  Canvas c(15, 3);
+  c.inside.assign(c.inside.size(), true);
+  c.pixels.assign(c.pixels.size(), Rgb{255, 255, 255});
+  return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -283,6 +327,13 @@ int main(int argc, char** argv) {
       {"oil_pressure/dial.bmp", oil_dial()},
       {"homing/face.bmp", homing_face()},
       {"homing/dot.bmp", homing_dot()},
+      // The readme's example: a main panel 640 x 240.
+      {"examples/panel/panel.bmp", panel(640, 240)},
+      {"tests/fixtures/panel/panel.bmp", panel(320, 128)},
+      {"tests/fixtures/three_gauges/left.bmp", fixture_face(48, 48, Rgb{30, 50, 120})},
+      {"tests/fixtures/three_gauges/middle.bmp", fixture_face(64, 40, Rgb{30, 100, 45})},
+      {"tests/fixtures/three_gauges/right.bmp", fixture_face(40, 56, Rgb{120, 35, 30})},
+      {"tests/fixtures/three_gauges/needle.bmp", fixture_needle()},
   };
   for (const auto& [name, canvas] : pictures) {
     std::error_code ignored;

@@ -4,10 +4,11 @@
 
 #include "frame/records.h"
 
-// Exported by name as "ImportTable", ordinal 1; "Linkage" (ordinal 2) is
-// defined by each gauge next to its header.
+// Exported by name as "ImportTable", ordinal 1. "Linkage" (ordinal 2) is
+// defined by each module next to its headers, as
+//   extern "C" { constinit ModuleLinkage Linkage = {...}; }      one gauge
+//   extern "C" { constinit ModuleLinkageOf<3> Linkage = {...}; }  three
 extern "C" struct ImportTable ImportTable;
-extern "C" ModuleLinkage Linkage;
 
 // The host may replace its table between two calls, so the slot is read
 // afresh for every service call and never kept.

@@ -117,18 +117,23 @@ constexpr uint32_t LinkageId = 0x13;
 constexpr uint32_t ServicesEntryId = 0x0F;
 constexpr uint32_t GaugeHeaderId = 610;
 
-// Exported as "Linkage" (ordinal 2): how the host finds the gauge.
-struct ModuleLinkage {
-  uint32_t linkage_id;         // module: 0x13
-  ModuleRoutine module_init;   // module: called by the host, does nothing
-  ModuleRoutine module_deinit; // module: called by the host, does nothing
-  uint32_t reserved[3];        // zero
-  GaugeHeader* gauges[2];      // module: the one gauge, then null
+// Exported as "Linkage" (ordinal 2): how the host finds the gauges. A
+// module holds one or more; the host walks the list to its null pointer.
+template <size_t GaugeCount>
+struct ModuleLinkageOf {
+  uint32_t linkage_id;                    // module: 0x13
+  ModuleRoutine module_init;              // module: called by the host, does nothing
+  ModuleRoutine module_deinit;            // module: called by the host, does nothing
+  uint32_t reserved[3];                   // zero
+  GaugeHeader* gauges[GaugeCount + 1];    // module: each gauge, then null
 };
+using ModuleLinkage = ModuleLinkageOf<1>;  // our modules: one gauge
 static_assert(sizeof(ModuleLinkage) == 32);
 static_assert(offsetof(ModuleLinkage, module_init) == 4);
 static_assert(offsetof(ModuleLinkage, module_deinit) == 8);
 static_assert(offsetof(ModuleLinkage, gauges) == 24);
+static_assert(sizeof(ModuleLinkageOf<3>) == 40);
+static_assert(offsetof(ModuleLinkageOf<3>, gauges) == 24);
 
 // Exported as "ImportTable" (ordinal 1): (identifier, pointer) entries, then
 // an all-zero end entry.

@@ -103,9 +103,11 @@ constinit GaugeHeader vaneo2_gauge = {
     .host_param_1 = 100,
 };
 
-constinit ModuleLinkage Linkage = {  // declared extern "C" in frame/module.h
+extern "C" {  // exported as Linkage, ordinal 2
+constinit ModuleLinkage Linkage = {
     .linkage_id = LinkageId,
     .module_init = module_init,
     .module_deinit = module_deinit,
     .gauges = {&vaneo2_gauge, nullptr},
 };
+}

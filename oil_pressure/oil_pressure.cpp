@@ -104,9 +104,11 @@ constinit GaugeHeader oil_pressure_gauge = {
     .host_param_1 = 101,
 };
 
-constinit ModuleLinkage Linkage = {  // declared extern "C" in frame/module.h
+extern "C" {  // exported as Linkage, ordinal 2
+constinit ModuleLinkage Linkage = {
     .linkage_id = LinkageId,
     .module_init = oil_module_routine,
     .module_deinit = oil_module_routine,
     .gauges = {&oil_pressure_gauge, nullptr},
 };
+}

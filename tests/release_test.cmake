@@ -1,7 +1,8 @@
 # The release archive as a pilot gets it: exactly the two modules and the
 # read-me, the modules byte for byte those in dist/, the read-me plain text
 # with Windows line endings, at most 78 columns, naming this version.
-#   cmake -DZIP=... -DDIST=... -DVERSION=... -DWORK=... -P release_test.cmake
+# The committed example panel is the read-me's worked example.
+#   cmake -DZIP=... -DDIST=... -DVERSION=... -DWORK=... -DEXAMPLE=examples/panel -P release_test.cmake
 set(failed 0)
 macro(fail message)
   message("FAILED: ${message}")
@@ -104,6 +105,30 @@ list(LENGTH boxes placed_count)
 if(placed_count LESS 4)
   fail("the example places ${placed_count} gauges with their sizes, not 4")
 endif()
+
+# The example panel: its bitmap has the size the read-me gives, and its
+# window's keys and gauge lines (their numbers aside) are the read-me's.
+file(READ ${EXAMPLE}/panel.bmp bmp HEX OFFSET 18 LIMIT 8)
+string(REGEX REPLACE "^(..)(..)(..)(..)(..)(..)(..)(..)$" "\\4\\3\\2\\1;\\8\\7\\6\\5" bmp "${bmp}")
+list(GET bmp 0 bmp_w)
+list(GET bmp 1 bmp_h)
+math(EXPR bmp_w "0x${bmp_w}")
+math(EXPR bmp_h "0x${bmp_h}")
+if(NOT "${bmp_w} x ${bmp_h}" STREQUAL "${panel_w} x ${panel_h}")
+  fail("the example's panel.bmp is ${bmp_w} x ${bmp_h}, not the read-me's ${panel_w} x ${panel_h}")
+endif()
+file(STRINGS ${EXAMPLE}/panel.cfg example REGEX "^(file|size_mm|gauge[0-9]+)=")
+list(LENGTH example example_count)
+if(example_count LESS 4)
+  fail("the example's panel.cfg has file=, size_mm= and two gauge lines (has ${example_count} lines)")
+endif()
+foreach(line IN LISTS example)
+  string(REGEX REPLACE "^gauge[0-9]+=" "" words "${line}")
+  string(FIND "${text}" "${words}" at)
+  if(at EQUAL -1)
+    fail("the read-me's example has the example panel's \"${words}\"")
+  endif()
+endforeach()
 
 if(failed)
   message(FATAL_ERROR "${failed} failed")
