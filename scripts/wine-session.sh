@@ -21,7 +21,7 @@
 source "$(dirname "$0")/wine-env.sh"
 # A boot whose processes have used no processor time for this long is
 # stuck; one that goes on using it is waited for, however slow the machine.
-stall_seconds=${WINE_BOOT_STALL:-60}
+stall_seconds=${WINE_BOOT_STALL:-120}
 attempts=${WINE_BOOT_ATTEMPTS:-3}
 
 # The server and Wine's services outlive this script: they must not keep
@@ -47,18 +47,18 @@ session_pids() {
   done
 }
 
-# Processor time (clock ticks) the session's programs have used so far.
-# The server is left out: it does their bidding, and a server that turns
-# while every program waits is no boot making progress.
-session_ticks() {
-  local total=0 pid stat fields
+# What the session's programs are doing: each one's processor time so far
+# (clock ticks). It stays the same only while none of them runs, starts or
+# ends. The server is left out: it does their bidding, and a server that
+# turns while every program waits is no boot making progress.
+session_state() {
+  local pid stat fields
   for pid in $(session_pids); do
     stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
     case "$stat" in *"(wineserver"*) continue ;; esac
     read -ra fields <<<"${stat##*) }"  # after the command name, which may hold spaces
-    total=$((total + fields[11] + fields[12]))
+    echo -n "$pid:$((fields[11] + fields[12])) "
   done
-  echo $total
 }
 
 # Ends the session: the server is asked to stop, and what no longer
@@ -76,11 +76,11 @@ end_session() {
 # or stopped making progress (and was ended).
 watched() {
   "$@" </dev/null >/dev/null 2>&1 9>&- &
-  local pid=$! ticks last=-1 started=$SECONDS busy=$SECONDS
+  local pid=$! state last= started=$SECONDS busy=$SECONDS
   while kill -0 $pid 2>/dev/null; do
     sleep 2
-    ticks=$(session_ticks)
-    [ "$ticks" -gt "$last" ] && last=$ticks busy=$SECONDS
+    state=$(session_state)
+    [ "$state" != "$last" ] && last=$state busy=$SECONDS
     if [ $((SECONDS - busy)) -ge "$stall_seconds" ] || [ $((SECONDS - started)) -ge 1200 ]; then
       if [ $((SECONDS - busy)) -ge "$stall_seconds" ]; then
         echo "wine-session: Wine in $WINEPREFIX has made no progress for $((SECONDS - busy)) s" >&2
