@@ -154,8 +154,10 @@ int main(int argc, char** argv) {
     sink = frame.pixels[0];
   });
   current_bench = &oil;  // the services now act for the oil pressure gauge
-  oil.set_variable(LubePressure, 9830);
-  const double oil_frame = per_call([&](long) {
+  // The needle's cost depends on its angle: every frame a new pressure,
+  // 0 to 110 PSI in 32 steps.
+  const double oil_frame = per_call([&](long i) {
+    oil.set_variable(LubePressure, (i % 32) * 18022 / 31.0);
     oil.routine(3);
     oil.calls.clear();
     Image frame = compose(oil);

@@ -12,10 +12,11 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-uint32_t blend(uint32_t under, uint32_t over, double t) {
+// `over` on `under` with weight hits / 16, each channel rounded half up.
+uint32_t blend(uint32_t under, uint32_t over, int hits) {
   auto ch = [&](int shift) {
-    const double a = (under >> shift) & 255, b = (over >> shift) & 255;
-    return uint32_t(std::lround(a + (b - a) * t)) << shift;
+    const int a = (under >> shift) & 255, b = (over >> shift) & 255;
+    return uint32_t((16 * a + (b - a) * hits + 8) >> 4) << shift;
   };
   return ch(16) | ch(8) | ch(0);
 }
@@ -35,27 +36,59 @@ void draw_bitmap(Image& frame, const Image& bm, int x, int y) {
 }
 
 // The needle turned by `degrees` about its origin, which sits on the centre
-// of the position pixel; 4 x 4 samples a pixel for smooth edges.
+// of the position pixel; 4 x 4 samples a pixel for smooth edges. Only the
+// pixels under the turned bitmap are visited, and there the bitmap position
+// of each sample is stepped along its row in whole numbers with 40 bits of
+// fraction, as the bench runs where floating point is slow (under emulation).
 void draw_needle(Image& frame, const Image& bm, const ElementHeader& h, double degrees) {
   const double c = std::cos(degrees * kPi / 180), s = std::sin(degrees * kPi / 180);
+  if (!std::isfinite(c) || !std::isfinite(s)) return;
   const double cx = h.position_x + 0.5, cy = h.position_y + 0.5;
-  for (int y = 0; y < frame.height; ++y)
-    for (int x = 0; x < frame.width; ++x) {
-      double r = 0, g = 0, b = 0;
+  const double ou = h.origin_x + 0.5, ov = h.origin_y + 0.5;
+  // The frame's pixels around the turned bitmap's corners, a pixel to spare.
+  double left = HUGE_VAL, right = -HUGE_VAL, top = HUGE_VAL, bottom = -HUGE_VAL;
+  for (int corner = 0; corner < 4; ++corner) {
+    const double u = (corner & 1 ? bm.width : 0) - ou, v = (corner & 2 ? bm.height : 0) - ov;
+    const double x = cx + u * c - v * s, y = cy + u * s + v * c;
+    left = std::min(left, x), right = std::max(right, x);
+    top = std::min(top, y), bottom = std::max(bottom, y);
+  }
+  const double x0 = std::max(0.0, std::floor(left) - 1);
+  const double x1 = std::min(double(frame.width), std::floor(right) + 2);
+  const double y0 = std::max(0.0, std::floor(top) - 1);
+  const double y1 = std::min(double(frame.height), std::floor(bottom) + 2);
+  if (!(x0 < x1 && y0 < y1)) return;
+  // Bitmaps are at most 4096 pixels a side, so a sample in the box lies
+  // within some 2^14 pixels of the bitmap: 64 bits hold it with room.
+  constexpr int kFraction = 40;
+  constexpr double kOne = double(int64_t{1} << kFraction);
+  auto fixed = [&](double t) { return int64_t(std::llround(t * kOne)); };
+  const int64_t du = fixed(c / 4), dv = fixed(-s / 4);  // a quarter pixel to the right
+  const uint64_t width = uint64_t(bm.width) << kFraction, height = uint64_t(bm.height) << kFraction;
+  for (int y = int(y0); y < int(y1); ++y) {
+    int64_t row_u[4], row_v[4];  // each sample row's next sample
+    for (int sy = 0; sy < 4; ++sy) {
+      const double dx = x0 + 0.125 - cx, dy = y + (sy + 0.5) / 4 - cy;
+      row_u[sy] = fixed(dx * c + dy * s + ou), row_v[sy] = fixed(-dx * s + dy * c + ov);
+    }
+    for (int x = int(x0); x < int(x1); ++x) {
+      uint32_t r = 0, g = 0, b = 0;
       int hits = 0;
-      for (int sy = 0; sy < 4; ++sy)
-        for (int sx = 0; sx < 4; ++sx) {
-          const double dx = x + (sx + 0.5) / 4 - cx, dy = y + (sy + 0.5) / 4 - cy;
-          const double u = dx * c + dy * s + h.origin_x + 0.5, v = -dx * s + dy * c + h.origin_y + 0.5;
-          const int i = int(std::floor(u)), j = int(std::floor(v));
-          if (i < 0 || j < 0 || i >= bm.width || j >= bm.height || !bm.at(i, j)) continue;
-          const uint32_t p = bm.at(i, j);
+      for (int sy = 0; sy < 4; ++sy) {
+        int64_t u = row_u[sy], v = row_v[sy];
+        for (int sx = 0; sx < 4; ++sx, u += du, v += dv) {
+          if (uint64_t(u) >= width || uint64_t(v) >= height) continue;
+          const uint32_t p = bm.at(int(u >> kFraction), int(v >> kFraction));
+          if (!p) continue;
           r += p >> 16, g += (p >> 8) & 255, b += p & 255, ++hits;
         }
+        row_u[sy] = u, row_v[sy] = v;
+      }
       if (!hits) continue;
-      const uint32_t mean = (uint32_t(r / hits) << 16) | (uint32_t(g / hits) << 8) | uint32_t(b / hits);
-      frame.at(x, y) = blend(frame.at(x, y), mean, hits / 16.0);
+      const uint32_t mean = ((r / hits) << 16) | ((g / hits) << 8) | (b / hits);
+      frame.at(x, y) = blend(frame.at(x, y), mean, hits);
     }
+  }
 }
 
 // Text through GDI onto a part of the frame, as the host draws strings.
