@@ -9,21 +9,32 @@ run="$root/scripts/wine-run.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 head -c 3000 "$homing" >"$work/cut.gau"
-passed=0 failed=0
+# The cases run side by side (each is a Wine process start or two, most of
+# its time), and are judged once all have ended.
+cases=0
 check() {  # check STATUS STREAM WORDS -- COMMAND...
-  local want=$1 stream=$2 words=$3
+  local n=$((cases += 1))
+  printf '%s\n' "$1" "$2" "$3" >"$work/$n.want"
   shift 4
-  "$@" >"$work/out" 2>"$work/err"
-  local status=$? other=err
-  [ "$stream" = err ] && other=out
-  if [ $status -ne "$want" ] || ! grep -qE -- "$words" "$work/$stream" ||
-     { [ "$stream" = err ] && [ -s "$work/out" ]; }; then
-    echo "FAILED: $* gave status $status (not $want); standard $stream should hold \"$words\":"
-    sed 's/^/  out: /' "$work/out"; sed 's/^/  err: /' "$work/err"
-    failed=$((failed + 1))
-  else
-    passed=$((passed + 1))
-  fi
+  echo "$*" >"$work/$n.command"
+  { "$@" >"$work/$n.out" 2>"$work/$n.err"; echo $? >"$work/$n.status"; } &
+}
+judge() {
+  local n want stream words status passed=0 failed=0
+  for n in $(seq $cases); do
+    { read -r want; read -r stream; read -r words; } <"$work/$n.want"
+    status=$(cat "$work/$n.status")
+    if [ "$status" -ne "$want" ] || ! grep -qE -- "$words" "$work/$n.$stream" ||
+       { [ "$stream" = err ] && [ -s "$work/$n.out" ]; }; then
+      echo "FAILED: $(cat "$work/$n.command") gave status $status (not $want); standard $stream should hold \"$words\":"
+      sed 's/^/  out: /' "$work/$n.out"; sed 's/^/  err: /' "$work/$n.err"
+      failed=$((failed + 1))
+    else
+      passed=$((passed + 1))
+    fi
+  done
+  echo "$passed passed, $failed failed"
+  [ $failed -eq 0 ]
 }
 check 0 out "^usage: bench dump" -- "$run" "$bench" --help
 check 0 out "LubePressure \(148\): 16384 per 100 PSI" -- "$run" "$bench" --help
@@ -41,5 +52,5 @@ check 2 err "CASES must be a whole number from 1 up, not \"abc\"" -- bash "$root
 check 2 err "CASES must be a whole number from 1 up, not \"-5\"" -- bash "$root/scripts/fuzz.sh" -5
 check 2 err "DISPLAY is :99, but the session takes its display from WINE_DISPLAY: run with WINE_DISPLAY=:99" \
   -- env -u WINE_DISPLAY DISPLAY=:99 "$run" "$bench" view "$homing"
-echo "$passed passed, $failed failed"
-[ $failed -eq 0 ]
+wait
+judge
