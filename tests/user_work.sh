@@ -32,9 +32,22 @@ other_programs() {  # programs of the prefix's session other than Wine's own
   done
 }
 
+# Every process of the check, the worker the bench starts included: Wine
+# starts that one outside the check's process group, so they are found by a
+# mark in their environment, which a Windows child inherits.
+mark="BENCH_USER_WORK=$state"
+check_pids() {
+  local pid
+  for pid in $(ps -eo pid=,comm= | awk '$2 ~ /\.exe$|^wine|^bash/ { print $1 }'); do
+    grep -qzx "$mark" "/proc/$pid/environ" 2>/dev/null && echo "$pid"
+  done
+}
+
 case $action in
   start)
     bench=$3 module=$4
+    pids=$(check_pids)  # of a run that ended before its end
+    [ -n "$pids" ] && kill -9 $pids
     rm -rf "$state" && mkdir -p "$state"
     status=0
     bash "$here/../scripts/wine-session.sh" own || status=$?
@@ -46,6 +59,7 @@ case $action in
     server_pid >"$state/server"
     # Its own process group, so that the end can stop all of it, and no
     # descriptor of CTest's: the test ends while the check goes on.
+    export "$mark"
     setsid nice -n 19 "$here/../scripts/wine-run.sh" "$bench" check "$module" --seconds 3600 --timeout 3600 \
       </dev/null >"$state/check.log" 2>&1 &
     echo $! >"$state/check"
@@ -63,7 +77,8 @@ case $action in
       echo "FAILED: the user's bench check did not go on as it should:"; cat "$state/check.log"
       failed=1
     fi
-    kill -- -"$check" 2>/dev/null
+    pids=$(check_pids)
+    [ -n "$pids" ] && kill -9 $pids
     # The session goes if this test started it and nobody else has come to
     # use it since (another checkout's tests, say): Wine's services aside.
     sleep 1
