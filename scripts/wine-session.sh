@@ -47,15 +47,13 @@ session_pids() {
   done
 }
 
-# What the session's programs are doing: each one's processor time so far
-# (clock ticks). It stays the same only while none of them runs, starts or
-# ends. The server is left out: it does their bidding, and a server that
-# turns while every program waits is no boot making progress.
+# What the session is doing: each process's processor time so far (clock
+# ticks), the server's included. It stays the same only while none of them
+# runs, starts or ends.
 session_state() {
   local pid stat fields
   for pid in $(session_pids); do
     stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
-    case "$stat" in *"(wineserver"*) continue ;; esac
     read -ra fields <<<"${stat##*) }"  # after the command name, which may hold spaces
     echo -n "$pid:$((fields[11] + fields[12])) "
   done
