@@ -83,7 +83,11 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
     }
     return args;
   };
-  std::vector<std::string> clicks;  // each with the values it was made at
+  // The latest clicks, each with the values it was made at: a replay takes
+  // the last few (a gauge's state is mostly its latest click), and a long
+  // run must not keep them all.
+  constexpr size_t kReplayClicks = 4;
+  std::vector<std::string> clicks;
   const DWORD start = GetTickCount();
   while ((!o.cases || out.cases < o.cases) &&
          (o.seconds <= 0 || GetTickCount() - start < DWORD(o.seconds * 1000)) &&
@@ -93,9 +97,11 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
       const std::string values = set_values();
       const int x = int(rng() % uint64_t(width + 16)) - 8, y = int(rng() % uint64_t(height + 16)) - 8;
       host.control_word = any_control();
-      if (b.click(x, y))
+      if (b.click(x, y)) {
+        if (clicks.size() == kReplayClicks) clicks.erase(clicks.begin());
         clicks.push_back(values + control_text(host.control_word) + " click=" + std::to_string(x) + "," +
                          std::to_string(y));
+      }
     }
     std::string values = set_values();
     host.control_word = any_control();
@@ -108,10 +114,8 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
     if (wrong.empty()) continue;
     if (++out.failures == 1) {
       out.first = wrong;
-      // The clicks before (the last few: a gauge's state is mostly its
-      // latest click), then the values of the failing evaluation.
-      for (size_t i = clicks.size() > 4 ? clicks.size() - 4 : 0; i < clicks.size(); ++i)
-        out.replay += clicks[i];
+      // The clicks before, then the values of the failing evaluation.
+      for (const std::string& click : clicks) out.replay += click;
       out.replay += values;
     }
     if (b.module.faulted) break;
