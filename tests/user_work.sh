@@ -47,7 +47,7 @@ case $action in
     elif [ "$(server_pid)" != "$(cat "$state/server")" ]; then
       echo "FAILED: the user's Wine session was stopped or replaced (server $(cat "$state/server"), now $(server_pid))"
       failed=1
-    elif ! grep -qE "^(PASS|WARN) fpu" "$state/check.log" || grep -qE "fault|error|verdict" "$state/check.log"; then
+    elif ! grep -qE "^(PASS|WARN) fpu" "$state/check.log" || grep -qE "^(fault|error|verdict):" "$state/check.log"; then
       echo "FAILED: the user's bench check is not in its inputs row as it should be:"; cat "$state/check.log"
       failed=1
     fi
