@@ -47,8 +47,7 @@ class Gauge {
 
   // The records, walked with every pointer checked (tree.cpp); what is
   // broken is reported with Host::fault and the walk stops there.
-  const std::vector<ElementHeader*>& elements();  // tree order from the root
-  void walk_elements();                           // again: at each install
+  const std::vector<ElementHeader*>& elements();  // tree order from the root, as walked at install
   std::vector<MouseArea*> mouse_areas();          // the registered list, up to its ListEnd
   std::vector<FailureBinding*> failures(ElementHeader* e);  // up to the end row
   bool check_records();                           // header, routines, tree, bitmaps
@@ -74,6 +73,7 @@ class Gauge {
   uint32_t click_point[2] = {};           // what a mouse handler gets as argument 1
 
  private:
+  void walk_elements();
   std::vector<ElementHeader*> elements_;
   bool walked_ = false;
 };
