@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/core/core.h"
 #include "bench/draw/picture.h"
 
 namespace {
@@ -73,9 +74,12 @@ uint32_t HOST_CALL plain_read_variable(ModuleVariable* v) {
 
 int main(int argc, char** argv) {
   if (argc != 3) return std::printf("usage: benchmark OIL_MODULE HOMING_MODULE\n"), 2;
-  Bench oil;
-  if (!oil.load(argv[1])) return std::printf("error: %s\n", oil.error.c_str()), 2;
-  oil.routine(1, 0);
+  // One host for both modules, as in a panel.
+  Host host;
+  const LoadResult oil_loaded = host.load(argv[1]);
+  if (!oil_loaded) return std::printf("error: %s\n", oil_loaded.error.c_str()), 2;
+  Gauge& oil = oil_loaded.module->gauge();
+  oil.routine(Routine::Install);
   auto* needle = reinterpret_cast<NeedleElement*>(oil.header->elements[0]->following_elements[0]);
   const uint32_t needle_arg = uint32_t(reinterpret_cast<uintptr_t>(&needle->source));
 
@@ -84,52 +88,51 @@ int main(int argc, char** argv) {
   const double bare_dot = per_call([&](long i) { sink = dot_maths(a + i * 1e-9, b, 0.3 + i * 1e-9); });
   const double bare_call = per_call([&](long i) {
     needle->source.value = double(i);
-    oil.call_checked("needle", reinterpret_cast<void*>(needle->callback), &needle_arg, 4, 4);
+    host.call(oil.module, "needle", reinterpret_cast<void*>(needle->callback), &needle_arg, 4, 4);
   });
 
-  Bench homing;
-  // Only one bench at a time drives its services: the homing bench is made
-  // after the oil measurements that go through the services are done.
-  if (!homing.load(argv[2])) return std::printf("error: %s\n", homing.error.c_str()), 2;
-  homing.routine(1, 0);
-  homing.set_variable(Latitude, 111131);
+  const LoadResult homing_loaded = host.load(argv[2]);
+  if (!homing_loaded) return std::printf("error: %s\n", homing_loaded.error.c_str()), 2;
+  Gauge& homing = homing_loaded.module->gauge();
+  homing.routine(Routine::Install);
+  host.set_variable(Latitude, 111131);
   homing.click(31, 31);
-  homing.set_variable(Latitude, 5000);
-  homing.set_variable(Longitude, 1e11);
-  homing.set_variable(Heading, 30);
-  homing.routine(3);
+  host.set_variable(Latitude, 5000);
+  host.set_variable(Longitude, 1e11);
+  host.set_variable(Heading, 30);
+  homing.routine(Routine::Update);
   auto* readout = reinterpret_cast<StringElement*>(homing.header->elements[0]->following_elements[0]);
   auto* dot = reinterpret_cast<SliderElement*>(readout->header.following_elements[0]);
   const uint32_t dot_arg = uint32_t(reinterpret_cast<uintptr_t>(&dot->axis_x.source));
   const uint32_t text_arg[2] = {0, 0};
   readout->sources[0].value = 5000, readout->sources[1].value = 1e11;
   const double dot_x = per_call([&](long) {
-    homing.call_checked("dot x", reinterpret_cast<void*>(dot->axis_x.callback), &dot_arg, 4, 4);
-    homing.calls.clear();
+    host.call(homing.module, "dot x", reinterpret_cast<void*>(dot->axis_x.callback), &dot_arg, 4, 4);
+    host.calls.clear();
   });
   const double dot_y = per_call([&](long) {
-    homing.call_checked("dot y", reinterpret_cast<void*>(dot->axis_y.callback), &dot_arg, 4, 4);
-    homing.calls.clear();
+    host.call(homing.module, "dot y", reinterpret_cast<void*>(dot->axis_y.callback), &dot_arg, 4, 4);
+    host.calls.clear();
   });
   static void* plain_table[64];
-  std::memcpy(plain_table, homing.table, sizeof plain_table);
-  std::memcpy(store, homing.variables, sizeof store);
+  std::memcpy(plain_table, host.table, sizeof plain_table);
+  std::memcpy(store, host.variables, sizeof store);
   reinterpret_cast<PanelServices*>(plain_table)->read_variable = plain_read_variable;
-  homing.import_table->services = reinterpret_cast<PanelServices*>(plain_table);
+  homing.module.import_table->services = reinterpret_cast<PanelServices*>(plain_table);
   const double plain_dot_x = per_call([&](long) {
-    homing.call_checked("dot x", reinterpret_cast<void*>(dot->axis_x.callback), &dot_arg, 4, 4);
+    host.call(homing.module, "dot x", reinterpret_cast<void*>(dot->axis_x.callback), &dot_arg, 4, 4);
   });
-  homing.import_table->services = homing.table;
+  homing.module.import_table->services = host.table;
   const double text = per_call([&](long) {
-    homing.call_checked("readout", reinterpret_cast<void*>(readout->callback), text_arg, 8, 8);
+    host.call(homing.module, "readout", reinterpret_cast<void*>(readout->callback), text_arg, 8, 8);
   });
   readout->sources[0].value = 111131 - 5 * 1852.17592592593;  // 5 miles: "%1.1f"
   const double text_decimal = per_call([&](long) {
-    homing.call_checked("readout", reinterpret_cast<void*>(readout->callback), text_arg, 8, 8);
+    host.call(homing.module, "readout", reinterpret_cast<void*>(readout->callback), text_arg, 8, 8);
   });
   const double empty_call = per_call([&](long) {
-    homing.call_checked("module_init", reinterpret_cast<void*>(homing.linkage->module_init), nullptr, 0, 0,
-                        Returns::Nothing);
+    host.call(homing.module, "module_init", reinterpret_cast<void*>(homing.module.linkage->module_init), nullptr,
+              0, 0, Returns::Nothing);
   });
 
   std::printf("cost of one evaluation, through the bench (ns), against its bare maths:\n");
@@ -148,25 +151,24 @@ int main(int argc, char** argv) {
               empty_call);
 
   const double homing_frame = per_call([&](long) {
-    homing.routine(3);
-    homing.calls.clear();
+    homing.routine(Routine::Update);
+    host.calls.clear();
     Image frame = compose(homing);
     sink = frame.pixels[0];
   });
-  current_bench = &oil;  // the services now act for the oil pressure gauge
   // The needle's cost depends on its angle: every frame a new pressure,
   // 0 to 110 PSI in 32 steps.
   const double oil_frame = per_call([&](long i) {
-    oil.set_variable(LubePressure, (i % 32) * 18022 / 31.0);
-    oil.routine(3);
-    oil.calls.clear();
+    host.set_variable(LubePressure, (i % 32) * 18022 / 31.0);
+    oil.routine(Routine::Update);
+    host.calls.clear();
     Image frame = compose(oil);
     sink = frame.pixels[0];
   });
   std::printf("frames per second drawn by the bench, after a warm-up:\n  Sumpmeter1 %.0f\n  vaneo2     %.0f\n",
               1e9 / oil_frame, 1e9 / homing_frame);
   std::printf("module sizes:\n");
-  module_size(oil.pe, argv[1], 20480);
-  module_size(homing.pe, argv[2], 16384);
+  module_size(oil.module.pe, argv[1], 20480);
+  module_size(homing.module.pe, argv[2], 16384);
   return 0;
 }

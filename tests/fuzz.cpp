@@ -18,18 +18,21 @@
 #include <string>
 
 #include "bench/battery/fuzz.h"
+#include "bench/core/core.h"
 #include "tests/check.h"
 
 namespace {
 
 long cases = 0, failures = 0;
 
-void run(const char* path, long count, const std::function<std::string(Bench&)>& check) {
-  Bench b;
-  b.flags_are_faults = true;  // our gauges leave no exception flag raised
-  if (!expect(b.load(path), "load %s", path)) return;
-  b.routine(1, 0);
-  b.routine(3);
+void run(const char* path, long count, const std::function<std::string(Gauge&)>& check) {
+  Host host;
+  host.flags_are_faults = true;  // our gauges leave no exception flag raised
+  const LoadResult loaded = host.load(path);
+  if (!expect(bool(loaded), "load %s", path)) return;
+  Gauge& b = loaded.module->gauge();
+  b.routine(Routine::Install);
+  b.routine(Routine::Update);
   FuzzOptions o;
   o.tokens = b.variables_read();
   o.cases = count;
@@ -41,14 +44,14 @@ void run(const char* path, long count, const std::function<std::string(Bench&)>&
          r.failures, r.cases, r.first.c_str(), path, r.replay.c_str());
 }
 
-std::string oil(Bench& b) {
+std::string oil(Gauge& b) {
   if (b.readings.size() != 1) return "the needle's callback was not called once";
   uint64_t bits;
-  std::memcpy(&bits, &b.variables[LubePressure], 8);
+  std::memcpy(&bits, &b.host.variables[LubePressure], 8);
   return b.readings[0].call.st0_is(bits) ? "" : "the oil callback changed its value";
 }
 
-std::string homing(Bench& b) {
+std::string homing(Gauge& b) {
   if (b.readings.size() != 3) return "an evaluation did not call all three callbacks";
   for (const Reading& r : b.readings) {
     if (r.element->element_type == String && (r.text.size() > 3 || r.text.empty()))

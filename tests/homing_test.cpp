@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench/battery/fpu_states.h"
-#include "bench/core/host.h"
+#include "bench/core/core.h"
 #include "tests/check.h"
 #include "tests/record_check.h"
 #include "tests/homing_reference.h"
@@ -28,17 +28,18 @@ constexpr float kBelow1000 = 999.99993896484375f;  // the largest float below 10
 constexpr float kBelow60 = 59.999996185302734375f;   // the largest float below 60
 
 // The gauge under test and the reference beside it.
-struct Gauge {
-  explicit Gauge(Bench& bench) : b(bench) {}
-  Bench& b;
+struct Homing {
+  explicit Homing(::Gauge& gauge) : b(gauge), host(gauge.host) {}
+  ::Gauge& b;
+  Host& host;
   reference::State ref;
   std::string text;
   double x = 0, y = 0;
   uint32_t flags = 0;
 
   void click(double lat, double lon) {
-    b.set_variable(Latitude, lat);
-    b.set_variable(Longitude, lon);
+    host.set_variable(Latitude, lat);
+    host.set_variable(Longitude, lon);
     b.click(31, 31);
     reference::click(ref, lat, lon);
   }
@@ -47,10 +48,10 @@ struct Gauge {
     if (!ref.active) click(lat, lon);
   }
   void evaluate(double lat, double lon, double heading) {
-    b.set_variable(Latitude, lat);
-    b.set_variable(Longitude, lon);
-    b.set_variable(Heading, heading);
-    b.routine(3);
+    host.set_variable(Latitude, lat);
+    host.set_variable(Longitude, lon);
+    host.set_variable(Heading, heading);
+    b.routine(Routine::Update);
     for (const Reading& r : b.readings) {
       if (r.element->element_type == String) text = r.text;
       if (r.axis == 0) x = r.call.st0_double(), flags = r.element->image_flags;
@@ -61,11 +62,11 @@ struct Gauge {
   }
 };
 
-void records(Bench& b) {
+void records(::Gauge& b) {
   GaugeHeader* h = b.header;
   expect(std::strcmp(h->name, "vaneo2") == 0, "the gauge is named vaneo2");
   expect(h->host_param_1 == 100, "host_param_1 is 100");
-  expect(b.linkage->module_init != b.linkage->module_deinit,
+  expect(b.module.linkage->module_init != b.module.linkage->module_deinit,
          "module_init and module_deinit are separate routines");
   auto* face = reinterpret_cast<StaticImageElement*>(h->elements[0]);
   ElementHeader** face_over = face->header.following_elements;
@@ -106,7 +107,7 @@ void records(Bench& b) {
   MouseArea* m = b.mouse_list;
   if (!expect(m != nullptr, "install registered the mouse list")) return;
   const uint32_t handler = addr(reinterpret_cast<void*>(m[2].handler));
-  expect(b.in_module(reinterpret_cast<void*>(m[2].handler), 1), "the click handler is the module's");
+  expect(b.module.in_module(reinterpret_cast<void*>(m[2].handler), 1), "the click handler is the module's");
   record_words("mouse 1 Parent", &m[0], 44, {{0, Parent}, {20, 0xFFFFFFFF}});
   record_words("mouse 2 Parent", &m[1], 44, {{0, Parent}, {12, 63}, {16, 63}, {20, 0xFFFFFFFF}});
   record_words("mouse 3 Child", &m[2], 44,
@@ -117,8 +118,8 @@ void records(Bench& b) {
 }
 
 // Clicks, the Hidden bit, and the services each routine calls, in order.
-void clicks_and_hidden(Gauge& g) {
-  Bench& b = g.b;
+void clicks_and_hidden(Homing& g) {
+  Host& b = g.host;
   auto tokens = [&](size_t from) {
     std::string s;
     for (size_t i = from; i < b.calls.size(); ++i) {
@@ -163,7 +164,7 @@ void clicks_and_hidden(Gauge& g) {
          "a third click turns it on at that click's position (home now behind)");
 }
 
-void worked_cases(Gauge& g) {
+void worked_cases(Homing& g) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     const char* what;
@@ -252,7 +253,7 @@ void worked_cases(Gauge& g) {
 
 // Host values that are not numbers, or no direction at all: the text stays
 // three characters and the dot finite, straight ahead.
-void mended_faults(Gauge& g) {
+void mended_faults(Homing& g) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
@@ -284,7 +285,7 @@ void mended_faults(Gauge& g) {
 
 // Homing off: "OFF" whatever the position, and the click that turned it
 // off stored its own position, which the hidden dot goes on following.
-void homing_off(Gauge& g) {
+void homing_off(Homing& g) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   g.home_at(-111131, 0);            // on, home 1 degree south
@@ -306,7 +307,7 @@ void homing_off(Gauge& g) {
 // The latitude cosine uses 0.01745329252 as written, not pi/180: at this
 // latitude the two round the present cosine to neighbouring floats, which
 // moves the dot by about 1e-6 pixels.
-void cosine_constant(Gauge& g) {
+void cosine_constant(Homing& g) {
   const double lat = 2707.831298828125 * kMinute;  // 45.13 degrees north, in minutes: a float
   g.home_at(0, 0);
   g.evaluate(lat, degrees_east(90), 0);
@@ -320,7 +321,7 @@ void cosine_constant(Gauge& g) {
 // take: reduced against 2 pi first, giving the numbers the gauge has always
 // given (the literals are its results, bit for bit, and the strict
 // computation's).
-void huge_arguments(Gauge& g) {
+void huge_arguments(Homing& g) {
   const struct {
     double lat, lon, heading;
     const char* text;
@@ -351,7 +352,7 @@ void huge_arguments(Gauge& g) {
 
 // The readout hands back its argument bit for bit, whatever it is: the
 // host's value is never loaded as a double, so nothing traps either.
-void readout_result(Bench& b) {
+void readout_result(::Gauge& b) {
   auto* readout = reinterpret_cast<StringElement*>(b.header->elements[0]->following_elements[0]);
   const struct {
     uint64_t bits;
@@ -364,16 +365,16 @@ void readout_result(Bench& b) {
                {0x7FF8000000000123, "a quiet NaN with a payload"},
                {0x7FF0000000000001, "a signalling NaN"}};
   for (uint16_t control : {0, 0x0372}) {
-    b.control_word = control;
+    b.host.control_word = control;
     for (const auto& c : cases) {
       const uint32_t args[2] = {uint32_t(c.bits), uint32_t(c.bits >> 32)};
-      const BenchCall call = b.call_checked("distance_readout",
-                                            reinterpret_cast<void*>(readout->callback), args, 8, 8);
+      const BenchCall call = b.host.call(b.module, "distance_readout",
+                                         reinterpret_cast<void*>(readout->callback), args, 8, 8);
       expect(call.st0_is(c.bits), "the readout given %s (0x%016llX) under control word 0x%04X "
              "hands it back unchanged", c.what, static_cast<unsigned long long>(c.bits), control);
     }
   }
-  b.control_word = 0;
+  b.host.control_word = 0;
 }
 
 // A host may hand over a new table from inside read_variable: the reads
@@ -385,22 +386,25 @@ uint32_t HOST_CALL read_through_second(ModuleVariable* v) {
   ++second_table_reads;
   return first_read(v);
 }
+ImportTable* swapping_module = nullptr;  // whose table read_then_swap replaces
 uint32_t HOST_CALL read_then_swap(ModuleVariable* v) {
-  current_bench->import_table->services = reinterpret_cast<PanelServices*>(second_table);
+  swapping_module->services = reinterpret_cast<PanelServices*>(second_table);
   return first_read(v);
 }
-void table_swapped_in_a_read(Bench& b) {
-  std::memcpy(second_table, b.table, sizeof second_table);
-  first_read = b.table->read_variable;
+void table_swapped_in_a_read(::Gauge& b) {
+  Host& host = b.host;
+  std::memcpy(second_table, host.table, sizeof second_table);
+  first_read = host.table->read_variable;
   reinterpret_cast<PanelServices*>(second_table)->read_variable = read_through_second;
-  b.table->read_variable = read_then_swap;
-  b.calls.clear();
+  host.table->read_variable = read_then_swap;
+  swapping_module = b.module.import_table;
+  host.calls.clear();
   b.evaluate();
-  expect(b.calls.size() == 6 && second_table_reads == 5,
+  expect(host.calls.size() == 6 && second_table_reads == 5,
          "after the first read swaps the table, the other 5 of the update's 6 reads go through "
-         "the new one (%d did, of %d)", second_table_reads, int(b.calls.size()));
-  b.table->read_variable = first_read;
-  b.import_table->services = b.table;
+         "the new one (%d did, of %d)", second_table_reads, int(host.calls.size()));
+  host.table->read_variable = first_read;
+  b.module.import_table->services = host.table;
 }
 
 struct Input {
@@ -435,7 +439,7 @@ std::vector<Input> random_inputs(int count) {
 
 // The module against the reference: the same texts, and offsets within 4
 // units in the last place of 24.5.
-void against_reference(Gauge& g, const std::vector<Input>& inputs) {
+void against_reference(Homing& g, const std::vector<Input>& inputs) {
   const double ulp = std::nextafter(24.5, 100.0) - 24.5;
   int text_mismatch = 0, offset_mismatch = 0, i = 0;
   for (const Input& in : inputs) {
@@ -457,7 +461,7 @@ void against_reference(Gauge& g, const std::vector<Input>& inputs) {
 // Whatever the host leaves in the x87 control word, the results are the
 // same to the bit, no exception flag is left raised and the control word
 // comes back unchanged (the bench checks each call).
-void host_fpu_states(Gauge& g, std::vector<Input> inputs) {
+void host_fpu_states(Homing& g, std::vector<Input> inputs) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   for (Input extra : {Input{111131, 0, 0, 0, 45}, Input{0, 0, 0, 0, 0}, Input{0, 0, nan, 0, 0},
@@ -465,7 +469,7 @@ void host_fpu_states(Gauge& g, std::vector<Input> inputs) {
                       Input{111130.56, 0, 0, 0, 0}, Input{0, 0, -9.97 * kMinute, 0, 0}})
     inputs.push_back(extra);
   auto run = [&](uint16_t control) {
-    g.b.control_word = control;
+    g.host.control_word = control;
     std::vector<std::string> results;
     for (const Input& in : inputs) {
       g.home_at(in.home_lat, in.home_lon);
@@ -480,15 +484,15 @@ void host_fpu_states(Gauge& g, std::vector<Input> inputs) {
   };
   const std::vector<std::string> plain = run(0);
   for (const HostFpuState& st : kHostFpuStates) {
-    const size_t problems = g.b.problems.size();
+    const size_t problems = g.host.problems.size();
     const std::vector<std::string> got = run(st.control);
     size_t differ = 0;
     for (size_t i = 0; i < got.size(); ++i) differ += got[i] != plain[i];
     expect(differ == 0, "under %s (0x%04X): %u of %u results differ", st.name, st.control,
            unsigned(differ), unsigned(got.size()));
-    expect(g.b.problems.size() == problems, "under %s: control word kept, no flag raised", st.name);
+    expect(g.host.problems.size() == problems, "under %s: control word kept, no flag raised", st.name);
   }
-  g.b.control_word = 0;
+  g.host.control_word = 0;
 }
 
 void version_resource(const char* path) {
@@ -553,13 +557,15 @@ void version_resource(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Bench bench;
-  bench.flags_are_faults = true;  // our gauges leave no exception flag raised
-  if (!expect(argc >= 2 && bench.load(argv[1]), "load: %s", bench.error.c_str())) return finish();
+  Host host;
+  host.flags_are_faults = true;  // our gauges leave no exception flag raised
+  const LoadResult loaded = argc >= 2 ? host.load(argv[1]) : LoadResult{};
+  if (!expect(bool(loaded), "load: %s", loaded.error.c_str())) return finish();
   const int random_cases = argc >= 3 ? std::atoi(argv[2]) : 4000;
-  bench.routine(1, 0);
+  ::Gauge& bench = loaded.module->gauge();
+  bench.routine(Routine::Install);
   records(bench);
-  Gauge gauge(bench);
+  Homing gauge(bench);
   clicks_and_hidden(gauge);
   worked_cases(gauge);
   mended_faults(gauge);
@@ -571,6 +577,6 @@ int main(int argc, char** argv) {
   against_reference(gauge, random_inputs(random_cases));
   host_fpu_states(gauge, random_inputs(random_cases / 4));
   version_resource(argv[1]);
-  for (const std::string& p : bench.problems) expect(false, "calling convention: %s", p.c_str());
+  for (const std::string& p : host.problems) expect(false, "calling convention: %s", p.c_str());
   return finish();
 }

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "bench/core/host.h"
+#include "bench/core/core.h"
 #include "tests/check.h"
 #include "tests/record_check.h"
 
@@ -17,11 +17,11 @@ uint64_t bits_of(double v) { return std::bit_cast<uint64_t>(v); }
 uint32_t lo(double v) { return static_cast<uint32_t>(bits_of(v)); }
 uint32_t hi(double v) { return static_cast<uint32_t>(bits_of(v) >> 32); }
 
-void records(Bench& b) {
+void records(Gauge& b) {
   GaugeHeader* h = b.header;
   expect(std::strcmp(h->name, "Vexo.Sumpmeter1") == 0, "the gauge is named Vexo.Sumpmeter1");
   expect(h->host_param_1 == 101, "host_param_1 is 101");
-  expect(b.linkage->module_init == b.linkage->module_deinit,
+  expect(b.module.linkage->module_init == b.module.linkage->module_deinit,
          "one routine serves as module_init and module_deinit");
 
   auto* dial = reinterpret_cast<StaticImageElement*>(h->elements[0]);
@@ -40,7 +40,7 @@ void records(Bench& b) {
                 {72, lo(needle->source.value)}, {76, hi(needle->source.value)},
                 {88, callback}, {104, 44}, {108, 3}, {112, addr(needle->point_table)},
                 {116, 14}, {120, 5}});
-  expect(b.in_module(reinterpret_cast<void*>(needle->callback), 1), "the callback is the module's");
+  expect(b.module.in_module(reinterpret_cast<void*>(needle->callback), 1), "the callback is the module's");
   record_words("oil_needle_failures", needle->header.failure_list, 24, {{0, 2}, {4, 2}});
 
   struct Row {
@@ -66,13 +66,14 @@ void records(Bench& b) {
     record_words("mouse ParentEnd", &b.mouse_list[1], 44, {{0, ParentEnd}, {20, 0xFFFFFFFF}});
     record_words("mouse ListEnd", &b.mouse_list[2], 44, {{0, ListEnd}, {20, 0xFFFFFFFF}});
   }
-  b.calls.clear();
-  expect(!b.click(50, 50) && b.calls.empty(), "a click on the gauge calls nothing");
+  b.host.calls.clear();
+  expect(!b.click(50, 50) && b.host.calls.empty(), "a click on the gauge calls nothing");
 }
 
 // The callback hands back exactly what the host stored, for every value:
 // ST(0) holds the double widened to 80 bits, written out here by hand.
-void callback_returns_value(Bench& b) {
+void callback_returns_value(Gauge& b) {
+  Host& host = b.host;
   const struct {
     uint64_t bits;          // the double the host stores
     uint64_t significand;   // ST(0) on return: explicit integer bit at 63
@@ -98,11 +99,11 @@ void callback_returns_value(Bench& b) {
   // with the invalid and zero-divide exceptions unmasked.
   for (uint16_t control : {0, 0x0C7F, 0x0372, 0x0C72})
   for (const auto& c : cases) {
-    b.control_word = control;
+    host.control_word = control;
     std::memcpy(&needle->source.value, &c.bits, 8);
     const uint32_t arg = addr(&needle->source);
-    const BenchCall r = b.call_checked("oil_needle_callback",
-                                       reinterpret_cast<void*>(needle->callback), &arg, 4, 4);
+    const BenchCall r = host.call(b.module, "oil_needle_callback", reinterpret_cast<void*>(needle->callback), &arg,
+                                  4, 4);
     uint64_t significand;
     uint16_t sign_exponent;
     std::memcpy(&significand, r.st0, 8);
@@ -118,25 +119,27 @@ void callback_returns_value(Bench& b) {
            "no FP exception flag raised, control word kept, for 0x%016llX under 0x%04X",
            static_cast<unsigned long long>(c.bits), control);
   }
-  b.control_word = 0;
+  host.control_word = 0;
   // Through the host's own path: the store refreshes source, update calls back.
   for (double psi : {-20.0, 0.0, 60.0, 130.0}) {
-    b.set_variable(LubePressure, psi * 163.84);
-    b.routine(3);
+    host.set_variable(LubePressure, psi * 163.84);
+    b.routine(Routine::Update);
     expect(b.readings.size() == 1 && b.readings[0].call.st0_double() == psi * 163.84,
            "update shows %g PSI as %g", psi, psi * 163.84);
   }
-  for (const std::string& p : b.problems) expect(false, "calling convention: %s", p.c_str());
+  for (const std::string& p : host.problems) expect(false, "calling convention: %s", p.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Bench bench;
-  bench.flags_are_faults = true;  // our gauges leave no exception flag raised
-  if (!expect(argc == 2 && bench.load(argv[1]), "load: %s", bench.error.c_str())) return finish();
-  bench.routine(1, 0);
-  records(bench);
-  callback_returns_value(bench);
+  Host host;
+  host.flags_are_faults = true;  // our gauges leave no exception flag raised
+  const LoadResult loaded = argc == 2 ? host.load(argv[1]) : LoadResult{};
+  if (!expect(bool(loaded), "load: %s", loaded.error.c_str())) return finish();
+  Gauge& gauge = loaded.module->gauge();
+  gauge.routine(Routine::Install);
+  records(gauge);
+  callback_returns_value(gauge);
   return finish();
 }

@@ -4,6 +4,7 @@
 //   picture_test Sumpmeter1.dll vaneo2.gau
 #include <cmath>
 
+#include "bench/core/core.h"
 #include "bench/draw/picture.h"
 #include "tests/check.h"
 
@@ -11,8 +12,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-Image frame_after_update(Bench& b) {
-  b.routine(3);
+Image frame_after_update(Gauge& b) {
+  b.routine(Routine::Update);
   return compose(b);
 }
 
@@ -25,20 +26,21 @@ void farthest_change(const Image& before, const Image& after, int cx, int cy, in
         best = std::hypot(x - cx, y - cy), fx = x, fy = y;
 }
 
-void oil_pressure(const char* path) {
-  Bench b;
-  if (!expect(b.load(path), "load %s", path)) return;
-  b.routine(1, 0);
+void oil_pressure(Host& host, const char* path) {
+  const LoadResult loaded = host.load(path);
+  if (!expect(bool(loaded), "load %s", path)) return;
+  Gauge& b = loaded.module->gauge();
+  b.routine(Routine::Install);
   Image dial;
-  expect(load_bitmap(b.module, 102, dial).empty(), "the dial bitmap loads by its number");
+  expect(load_bitmap(b.module.handle, 102, dial).empty(), "the dial bitmap loads by its number");
   auto* needle = reinterpret_cast<NeedleElement*>(b.header->elements[0]->following_elements[0]);
 
-  b.set_variable(LubePressure, 9830);  // 60 PSI
+  host.set_variable(LubePressure, 9830);  // 60 PSI
   int x = 0, y = 0;
   farthest_change(dial, frame_after_update(b), 50, 50, x, y);
   expect(std::abs(x - 84) <= 1 && std::abs(y - 50) <= 1, "at 60 PSI the tip is at (%d, %d), near (84, 50)", x, y);
 
-  b.set_variable(LubePressure, 0);
+  host.set_variable(LubePressure, 0);
   farthest_change(dial, frame_after_update(b), 50, 50, x, y);
   const double tip = std::atan2(y + 0.5 - 50.5, x + 0.5 - 50.5) * 180 / kPi + 360;
   const double row2 = std::atan2(29 - 50, 21 - 50) * 180 / kPi + 360;
@@ -62,19 +64,20 @@ void oil_pressure(const char* path) {
 
 bool is_violet(uint32_t c) { return c == 0x4800FF; }
 
-void homing(const char* path) {
-  Bench b;
-  if (!expect(b.load(path), "load %s", path)) return;
-  b.routine(1, 0);
-  b.set_variable(Latitude, 111131);  // home 1 degree north
+void homing(Host& host, const char* path) {
+  const LoadResult loaded = host.load(path);
+  if (!expect(bool(loaded), "load %s", path)) return;
+  Gauge& b = loaded.module->gauge();
+  b.routine(Routine::Install);
+  host.set_variable(Latitude, 111131);  // home 1 degree north
   Image off = frame_after_update(b);
   int violet = 0;
   for (uint32_t c : off.pixels) violet += is_violet(c);
   expect(violet == 0, "with homing off no blue-violet pixel is drawn");
 
   b.click(31, 31);
-  b.set_variable(Latitude, 0);
-  b.set_variable(Heading, 0);
+  host.set_variable(Latitude, 0);
+  host.set_variable(Heading, 0);
   const Image on = frame_after_update(b);
   double sx = 0, sy = 0;
   violet = 0;
@@ -95,10 +98,10 @@ void homing(const char* path) {
   expect(white > 20 && stray == 0, "the readout's white text (%d pixels) lies inside its box (%d outside)",
          white, stray);
 
-  b.calls.clear();
+  host.calls.clear();
   const bool handled = b.click(70, 70);
   const Image after = frame_after_update(b);
-  expect(!handled && after.pixels == on.pixels && b.calls.size() == 7,
+  expect(!handled && after.pixels == on.pixels && host.calls.size() == 7,
          "a click outside the child area calls nothing and changes nothing");
 }
 
@@ -106,7 +109,9 @@ void homing(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc != 3) return std::printf("usage: picture_test OIL_MODULE HOMING_MODULE\n"), 2;
-  oil_pressure(argv[1]);
-  homing(argv[2]);
+  // One host, as in a panel: the gauges of both modules side by side.
+  Host host;
+  oil_pressure(host, argv[1]);
+  homing(host, argv[2]);
   return finish();
 }

@@ -19,7 +19,7 @@
 #include <cstring>
 #include <string>
 
-#include "bench/core/host.h"
+#include "bench/core/core.h"
 #include "tests/check.h"
 
 // The C99 print of the MinGW runtime, not msvcrt's older one: this is the
@@ -32,7 +32,7 @@ constexpr double kMinute = 60 * 30.8695987654321;  // host latitude units per mi
 const uint32_t kLast = std::bit_cast<uint32_t>(9.95f) + 1;  // 9.95f < 9.95 is the last one in
 
 struct Readout {
-  Bench& b;
+  Gauge& b;
   StringElement* element;
   int mismatches = 0, missed = 0;
   long long compared = 0;
@@ -50,7 +50,7 @@ struct Readout {
     element->sources[1].value = 0;
     std::strcpy(element->text, "###");
     const uint32_t arg[2] = {0, 0};
-    b.call_checked("distance_readout", reinterpret_cast<void*>(element->callback), arg, 8, 8);
+    b.host.call(b.module, "distance_readout", reinterpret_cast<void*>(element->callback), arg, 8, 8);
     char want[32];
     std::snprintf(want, sizeof want, "%1.1f", double(d));
     ++compared;
@@ -63,17 +63,19 @@ struct Readout {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Bench bench;
-  bench.flags_are_faults = true;  // our gauges leave no exception flag raised
-  if (!expect(argc >= 2 && bench.load(argv[1]), "load: %s", bench.error.c_str())) return finish();
-  bench.routine(1, 0);
+  Host host;
+  host.flags_are_faults = true;  // our gauges leave no exception flag raised
+  const LoadResult loaded = argc >= 2 ? host.load(argv[1]) : LoadResult{};
+  if (!expect(bool(loaded), "load: %s", loaded.error.c_str())) return finish();
+  Gauge& bench = loaded.module->gauge();
+  bench.routine(Routine::Install);
   ElementHeader* face = bench.header->elements[0];
   auto* element = reinterpret_cast<StringElement*>(face->following_elements[0]);
   if (!expect(element->header.element_type == String && element->text, "the readout is installed"))
     return finish();
   // Homing on, home at (0, 0).
-  bench.set_variable(Latitude, 0);
-  bench.set_variable(Longitude, 0);
+  host.set_variable(Latitude, 0);
+  host.set_variable(Longitude, 0);
   bench.click(31, 31);
   Readout r{bench, element};
 
@@ -103,6 +105,6 @@ int main(int argc, char** argv) {
               r.mismatches, r.missed);
   expect(r.mismatches == 0, "every text is the C runtime's");
   expect(r.missed == 0, "every float under test was reached");
-  for (const std::string& p : bench.problems) expect(false, "calling convention: %s", p.c_str());
+  for (const std::string& p : host.problems) expect(false, "calling convention: %s", p.c_str());
   return finish();
 }

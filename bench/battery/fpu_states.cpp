@@ -5,6 +5,8 @@
 #include <random>
 
 #include "bench/battery/fuzz.h"
+#include "bench/core/module.h"
+#include "bench/core/variables.h"
 
 namespace {
 
@@ -15,7 +17,7 @@ struct Result {
   int frame;
 };
 
-std::string callback_name(Bench& b, const Reading& r) {
+std::string callback_name(Gauge& b, const Reading& r) {
   const char* kind = r.axis == 0 ? "x callback" : r.axis == 1 ? "y callback"
                      : r.element->element_type == String ? "text callback" : "callback";
   return std::string("the ") + kind + " of " + b.element_label(r.element);
@@ -43,7 +45,7 @@ bool loads_round() {
 
 }  // namespace
 
-FpuComparison compare_fpu_states(Bench& b, const std::vector<uint32_t>& tokens, size_t most) {
+FpuComparison compare_fpu_states(Gauge& b, const std::vector<uint32_t>& tokens, size_t most) {
   // The same frames for every state: values in the real ranges, half of
   // them close to the first frame's, where the gauge was clicked (twice in
   // a run, so that every run starts as the one before).
@@ -59,24 +61,24 @@ FpuComparison compare_fpu_states(Bench& b, const std::vector<uint32_t>& tokens, 
     }
   MouseArea* area = nullptr;
   for (MouseArea* m : b.mouse_areas())
-    if (!area && m->kind == Child && m->event_flags && m->handler) area = m;
+    if (!area && m->kind == Child && mouse_event_for(*m) && m->handler) area = m;
 
   auto run = [&](uint16_t control) {
     std::vector<Result> results;
-    b.control_word = control;
-    for (int f = 0; f < kFrames && !b.faulted; ++f) {
-      for (size_t i = 0; i < tokens.size(); ++i) b.set_variable(tokens[i], frames[f][i]);
+    b.host.control_word = control;
+    for (int f = 0; f < kFrames && !b.module.faulted; ++f) {
+      for (size_t i = 0; i < tokens.size(); ++i) b.host.set_variable(tokens[i], frames[f][i]);
       if (area && (f == 0 || f == kFrames / 2))
         b.click_area(area, area->x + area->width / 2, area->y + area->height / 2);
       b.evaluate();
-      b.calls.clear();
+      b.host.calls.clear();
       for (const Reading& r : b.readings) {
         Result one{callback_name(b, r), {}, r.text, f};
         std::memcpy(one.bits, r.call.st0, 10);
         results.push_back(one);
       }
     }
-    b.control_word = 0;
+    b.host.control_word = 0;
     return results;
   };
   FpuComparison out;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/core/host.h"
+#include "bench/core/gauge.h"
 
 struct HostFpuState {
   uint16_t control;  // x87 control word the callback is called with
@@ -39,4 +39,4 @@ struct FpuComparison {
   // fault of its own, and those states' results are not compared.
   bool loads_round = false;
 };
-FpuComparison compare_fpu_states(Bench& bench, const std::vector<uint32_t>& tokens, size_t most);
+FpuComparison compare_fpu_states(Gauge& gauge, const std::vector<uint32_t>& tokens, size_t most);

@@ -7,6 +7,8 @@
 
 #include "bench/battery/fpu_states.h"
 #include "bench/core/bitmap.h"
+#include "bench/core/module.h"
+#include "bench/core/variables.h"
 
 namespace {
 bool signalling_nan(uint64_t bits) {
@@ -25,14 +27,16 @@ std::string exact_number(const double& value) {
   return text;
 }
 
-FuzzResult fuzz(Bench& b, const FuzzOptions& o) {
+FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
+  Host& host = b.host;
   std::mt19937_64 rng(o.seed);
   FuzzResult out;
   // Clicks land in and around the gauge's background.
   int width = 64, height = 64;
   Image background;
-  if (b.header && b.module_record(b.header->elements[0], sizeof(ElementHeader)) &&
-      load_bitmap(b.module, b.header->elements[0]->resource_id, background).empty())
+  ElementHeader* first = b.first_element();
+  if (first && b.module.module_record(first, sizeof *first) &&
+      load_bitmap(b.module.handle, first->resource_id, background).empty())
     width = background.width, height = background.height;
   // Values a random pattern seldom hits: NaNs quiet and signalling, the
   // infinities, zeros, the edges of the subnormals and of the range.
@@ -74,37 +78,38 @@ FuzzResult fuzz(Bench& b, const FuzzOptions& o) {
       signalling |= signalling_nan(bits);
       double v;
       std::memcpy(&v, &bits, 8);
-      b.set_variable(token, v);
+      host.set_variable(token, v);
       args += " " + variable_label(token) + "=" + exact_number(v);
     }
     return args;
   };
-  // The last few clicks, each with the values it was made at: a gauge's
-  // state is mostly its latest click. Kept few, as a run may be long.
-  constexpr size_t kClicksKept = 4;
+  // The latest clicks, each with the values it was made at: a replay takes
+  // the last few (a gauge's state is mostly its latest click), and a long
+  // run must not keep them all.
+  constexpr size_t kReplayClicks = 4;
   std::vector<std::string> clicks;
   const DWORD start = GetTickCount();
   while ((!o.cases || out.cases < o.cases) &&
          (o.seconds <= 0 || GetTickCount() - start < DWORD(o.seconds * 1000)) &&
          (o.cases || o.seconds > 0)) {
-    const size_t problems = b.problems.size();
+    const size_t problems = host.problems.size();
     if (rng() % 8 == 0) {
       const std::string values = set_values();
       const int x = int(rng() % uint64_t(width + 16)) - 8, y = int(rng() % uint64_t(height + 16)) - 8;
-      b.control_word = any_control();
+      host.control_word = any_control();
       if (b.click(x, y)) {
-        if (clicks.size() == kClicksKept) clicks.erase(clicks.begin());
-        clicks.push_back(values + control_text(b.control_word) + " click=" + std::to_string(x) + "," +
+        if (clicks.size() == kReplayClicks) clicks.erase(clicks.begin());
+        clicks.push_back(values + control_text(host.control_word) + " click=" + std::to_string(x) + "," +
                          std::to_string(y));
       }
     }
     std::string values = set_values();
-    b.control_word = any_control();
-    values += control_text(b.control_word);
-    if (!b.faulted) b.evaluate();
-    b.calls.clear();  // the log of service calls is not needed here
+    host.control_word = any_control();
+    values += control_text(host.control_word);
+    if (!b.module.faulted) b.evaluate();
+    host.calls.clear();  // the log of service calls is not needed here
     ++out.cases;
-    std::string wrong = b.problems.size() > problems ? b.problems[problems] : "";
+    std::string wrong = host.problems.size() > problems ? host.problems[problems] : "";
     if (wrong.empty() && o.check) wrong = o.check(b);
     if (wrong.empty()) continue;
     if (++out.failures == 1) {
@@ -113,8 +118,8 @@ FuzzResult fuzz(Bench& b, const FuzzOptions& o) {
       for (const std::string& click : clicks) out.replay += click;
       out.replay += values;
     }
-    if (b.faulted) break;
+    if (b.module.faulted) break;
   }
-  b.control_word = 0;
+  host.control_word = 0;
   return out;
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/core/host.h"
+#include "bench/core/gauge.h"
 
 struct FuzzOptions {
   std::vector<uint32_t> tokens;  // the variables to drive
@@ -20,7 +20,7 @@ struct FuzzOptions {
   double seconds = 0;            // 0: until `cases`
   uint64_t seed = 1997;
   // After each evaluation: what is wrong, or an empty string.
-  std::function<std::string(Bench&)> check;
+  std::function<std::string(Gauge&)> check;
 };
 
 struct FuzzResult {
@@ -30,7 +30,7 @@ struct FuzzResult {
   std::string replay;   // bench dump arguments that lead to it (clicks, values)
 };
 
-FuzzResult fuzz(Bench& bench, const FuzzOptions& options);
+FuzzResult fuzz(Gauge& gauge, const FuzzOptions& options);
 
 // A value as bench arguments take it, exact: "snan", "nan", "-inf", %.17g.
 std::string exact_number(const double& value);

@@ -12,21 +12,21 @@ std::string quoted(const char* s, size_t max) {
   return out + "\"";
 }
 
-bool open_gauge(Bench& bench, const std::string& path, const Options& options, int& status) {
-  bench.timeout_ms = options.timeout_ms;
-  if (!bench.load(path)) {
-    if (bench.load_fault) {
-      std::printf("fault: %s\nFAULTS FOUND\n", bench.error.c_str());
-      status = 1;
-    } else {
-      std::fprintf(stderr, "error: %s\n", bench.error.c_str());
-      status = 2;
-    }
-    return false;
+Gauge* open_gauge(Host& host, const std::string& path, const Options& options, int& status) {
+  host.timeout_ms = options.timeout_ms;
+  const LoadResult loaded = host.load(path);
+  if (loaded.status == LoadResult::Faulted) {
+    std::printf("fault: %s\nFAULTS FOUND\n", loaded.error.c_str());
+    status = 1;
+  } else if (!loaded) {
+    std::fprintf(stderr, "error: %s\n", loaded.error.c_str());
+    status = 2;
   }
-  bench.check_records();
-  bench.routine(1, 0);  // gauge_install
-  return true;
+  if (!loaded) return nullptr;
+  Gauge& gauge = loaded.module->gauge();
+  gauge.check_records();
+  gauge.routine(Routine::Install);
+  return &gauge;
 }
 
 // Host variables and clicks from the command line, in order.
@@ -59,7 +59,7 @@ std::string known_variables() {
   return s + "  or any token number from 1 to 255\n";
 }
 
-bool apply_arguments(Bench& bench, int argc, char** argv, int first) {
+bool apply_arguments(Gauge& gauge, int argc, char** argv, int first) {
   for (int i = first; i < argc; ++i) {
     const std::string arg = argv[i];
     const size_t eq = arg.find('=');
@@ -78,25 +78,25 @@ bool apply_arguments(Bench& bench, int argc, char** argv, int first) {
     if (name == "click") {
       if (std::sscanf(text.c_str(), "%d,%d%n", &x, &y, &used) != 2 || used != int(text.size()))
         return wrong("a click takes two whole pixels, as click=31,31");
-      std::printf("click at %d, %d: %s\n", x, y, bench.click(x, y) ? "handler called" : "no area");
+      std::printf("click at %d, %d: %s\n", x, y, gauge.click(x, y) ? "handler called" : "no area");
     } else if (name == "fpu") {
       char* end = nullptr;
       const unsigned long control = std::strtoul(text.c_str(), &end, 16);
       if (text.empty() || *end || control > 0xFFFF)
         return wrong("the host's x87 control word for the calls that follow, in hexadecimal, as fpu=0x027F");
-      bench.control_word = uint16_t(control);
+      gauge.host.control_word = uint16_t(control);
     } else if (!parse_variable(arg.substr(0, eq), token)) {
       return wrong("no host variable of that name; the bench knows\n" + known_variables());
     } else if (!parse_number(text, value)) {
       return wrong("\"" + text + "\" is not a number");
     } else {
-      bench.set_variable(token, value);
+      gauge.host.set_variable(token, value);
     }
   }
   return true;
 }
 
-void print_readings(Bench& b) {
+void print_readings(const Gauge& b) {
   std::printf("callbacks after one update:\n");
   for (const Reading& r : b.readings) {
     std::printf("  %s: ",
@@ -117,10 +117,10 @@ void print_readings(Bench& b) {
   }
 }
 
-int report_faults(Bench& bench) {
-  for (const std::string& n : bench.notes) std::printf("note: %s (not a fault: hosts do not look)\n", n.c_str());
-  for (const std::string& p : bench.problems) std::printf("fault: %s\n", p.c_str());
-  std::printf("%s\n", bench.problems.empty() ? "no faults" : "FAULTS FOUND");
-  return bench.problems.empty() ? 0 : 1;
+int report_faults(const Host& host) {
+  for (const std::string& n : host.notes) std::printf("note: %s (not a fault: hosts do not look)\n", n.c_str());
+  for (const std::string& p : host.problems) std::printf("fault: %s\n", p.c_str());
+  std::printf("%s\n", host.problems.empty() ? "no faults" : "FAULTS FOUND");
+  return host.problems.empty() ? 0 : 1;
 }
 

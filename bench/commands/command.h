@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bench/core/host.h"
+#include "bench/core/core.h"
 
 struct Options {
   int scale = 1;                // --scale N: pictures enlarged N times
@@ -15,15 +15,15 @@ struct Options {
   std::string json;             // --json FILE: check's rows for a program
 };
 
-// Loads MODULE and installs its gauge (broken records are reported and not
-// called). False when it is not a gauge module or faulted while loading:
-// the reason is printed and `status` holds the exit status.
-bool open_gauge(Bench& bench, const std::string& path, const Options& options, int& status);
+// Loads MODULE into the host and installs its gauge (broken records are
+// reported and not called). Null when it is not a gauge module or faulted
+// while loading: the reason is printed and `status` holds the exit status.
+Gauge* open_gauge(Host& host, const std::string& path, const Options& options, int& status);
 
 // Host variables (VARIABLE=VALUE), clicks (click=X,Y) and the host's x87
 // control word for the calls after it (fpu=0x027F), in order; false after
 // printing what is wrong with one.
-bool apply_arguments(Bench& bench, int argc, char** argv, int first);
+bool apply_arguments(Gauge& gauge, int argc, char** argv, int first);
 
 // A variable's value as a person reads it: "3.0'N" (minutes of arc),
 // "60.0 PSI"; empty for a variable with no such unit.
@@ -36,10 +36,10 @@ std::string known_variables();
 std::string quoted(const char* text, size_t max);
 
 // The callbacks' latest results, as the host got them.
-void print_readings(Bench& bench);
+void print_readings(const Gauge& gauge);
 
 // Notes, then one "fault:" line each, then the verdict; the exit status.
-int report_faults(Bench& bench);
+int report_faults(const Host& host);
 
 // The commands: argv[1] is the command's name, argv[2] the module.
 int command_dump(int argc, char** argv, const Options& options);

@@ -16,18 +16,19 @@ int command_draw(int argc, char** argv, const Options& options) {
                  "(bench draw MODULE OUT.png [VARIABLE=VALUE | click=X,Y]...)\n", argv[3]);
     return 2;
   }
-  Bench bench;
+  Host host;
   int status = 0;
-  if (!open_gauge(bench, argv[2], options, status)) return status;
-  if (!apply_arguments(bench, argc, argv, 4)) return 2;
-  bench.routine(3);  // gauge_update: the host evaluates the callbacks
-  const Image frame = compose(bench);
+  Gauge* gauge = open_gauge(host, argv[2], options, status);
+  if (!gauge) return status;
+  if (!apply_arguments(*gauge, argc, argv, 4)) return 2;
+  gauge->routine(Routine::Update);  // the host evaluates the callbacks
+  const Image frame = compose(*gauge);
   if (frame.pixels.empty()) {
-    bench.fault("nothing to draw: the first element has no bitmap to draw");
+    host.fault("nothing to draw: the first element has no bitmap to draw");
   } else if (!write_image(scaled(frame, options.scale), argv[3])) {
     std::fprintf(stderr, "error: cannot write %s\n", argv[3]);
     return 2;
   }
-  print_readings(bench);
-  return report_faults(bench);
+  print_readings(*gauge);
+  return report_faults(host);
 }

@@ -23,7 +23,7 @@ void print_variable(const char* name, const ModuleVariable& v) {
               v.reserved_3[1]);
 }
 
-void print_element(Bench& b, ElementHeader* e) {
+void print_element(Gauge& b, ElementHeader* e) {
   static const char* const types[] = {"StaticImage", "Needle", "String", "Slider"};
   const ElementHeader& h = *e;
   std::printf("  element %p: %s\n", static_cast<void*>(e), types[h.element_type & 3]);
@@ -49,7 +49,7 @@ void print_element(Bench& b, ElementHeader* e) {
     std::printf("    %-20s %d, %d, %d\n", "settings 1 2 3", n.setting_1, n.setting_2, n.setting_3);
     std::printf("    %-20s %d rows at %p\n", "point_table", n.point_count,
                 static_cast<void*>(n.point_table));
-    for (int i = 0; i < n.point_count && i < 64 && b.module_record(&n.point_table[i], 24); ++i) {
+    for (int i = 0; i < n.point_count && i < 64 && b.module.module_record(&n.point_table[i], sizeof(NeedleMapPoint)); ++i) {
       const NeedleMapPoint& p = n.point_table[i];
       const double deg = std::fmod(std::atan2(p.y - h.position_y, p.x - h.position_x) * 180 /
                                        3.14159265358979 + 360, 360);
@@ -90,55 +90,49 @@ void print_element(Bench& b, ElementHeader* e) {
   }
 }
 
-void dump(Bench& b) {
+void dump(Gauge& b) {
   static const char* const kinds[] = {"ListEnd", "Parent", "Child", "ParentEnd"};
-  const ModuleLinkage& l = *b.linkage;
-  std::printf("module %s (export name \"%s\")\n", b.path.c_str(), b.pe.export_name.c_str());
+  const Module& m = b.module;
+  const ModuleLinkage& l = *m.linkage;
+  std::printf("module %s (export name \"%s\")\n", m.path.c_str(), m.pe.export_name.c_str());
   std::printf("Linkage %p: linkage_id 0x%X, module_init %p, module_deinit %p, reserved %u %u %u, "
               "gauges %p %p\n",
-              static_cast<void*>(b.linkage), l.linkage_id, reinterpret_cast<void*>(l.module_init),
+              static_cast<void*>(m.linkage), l.linkage_id, reinterpret_cast<void*>(l.module_init),
               reinterpret_cast<void*>(l.module_deinit), l.reserved[0], l.reserved[1], l.reserved[2],
               static_cast<void*>(l.gauges[0]), static_cast<void*>(l.gauges[1]));
-  std::printf("ImportTable %p: id 0x%X, services %p, end %u %p\n", static_cast<void*>(b.import_table),
-              b.import_table->services_id, static_cast<void*>(b.import_table->services),
-              b.import_table->end_id, b.import_table->end_pointer);
+  std::printf("ImportTable %p: id 0x%X, services %p, end %u %p\n", static_cast<void*>(m.import_table),
+              m.import_table->services_id, static_cast<void*>(m.import_table->services),
+              m.import_table->end_id, m.import_table->end_pointer);
   const GaugeHeader& h = *b.header;
-  const bool name_ok = b.module_record(h.name, 1);
+  const bool name_ok = m.module_record(h.name, 1);
   std::printf("GaugeHeader %p: header_id %u, name %s, elements %p\n", static_cast<void*>(b.header),
               h.header_id, name_ok ? quoted(h.name, 64).c_str() : "(not readable)",
               static_cast<void*>(h.elements));
-  const void* const routines[] = {reinterpret_cast<void*>(h.gauge_query), reinterpret_cast<void*>(h.gauge_install),
-                                  reinterpret_cast<void*>(h.gauge_initialize), reinterpret_cast<void*>(h.gauge_update),
-                                  reinterpret_cast<void*>(h.gauge_generate), reinterpret_cast<void*>(h.gauge_draw),
-                                  reinterpret_cast<void*>(h.gauge_uninstall)};
-  for (int i = 0; i < 7; ++i) std::printf("  %-20s %p\n", Bench::routine_name(i), routines[i]);
+  for (Routine r : kRoutines) std::printf("  %-20s %p\n", routine_name(r), routine_address(h, r));
   std::printf("  host_param_0 %u, host_param_1 %u\n", h.host_param_0, h.host_param_1);
   print_words("host_reserved", h.host_reserved, 10);
   std::printf("elements, in tree order:\n");
   for (ElementHeader* e : b.elements()) print_element(b, e);
 
   std::printf("mouse list %p:\n", static_cast<void*>(b.mouse_list));
-  for (MouseArea* m : b.mouse_areas()) {
+  for (MouseArea* a : b.mouse_areas()) {
     std::printf("  %-9s box %d, %d, %d x %d, cursor %d, help_id 0x%X, events 0x%X, handler %p, "
                 "reserved %u %u\n",
-                kinds[m->kind & 3], m->x, m->y, m->width, m->height, m->cursor, m->help_id,
-                m->event_flags, reinterpret_cast<void*>(m->handler), m->reserved_1, m->reserved_2);
+                kinds[a->kind & 3], a->x, a->y, a->width, a->height, a->cursor, a->help_id,
+                a->event_flags, reinterpret_cast<void*>(a->handler), a->reserved_1, a->reserved_2);
   }
 
   std::printf("resources:\n");
-  for (const PeResource& r : b.pe.resources) {
+  for (const PeResource& r : m.pe.resources) {
     std::printf("  type %u, id %u, language %u, %u bytes", r.type, r.id, r.language, r.size);
-    const uint8_t* info = b.pe.at(r.rva, 40);
-    if (r.type == 2 && info) {  // a bitmap: its BITMAPINFOHEADER
-      int32_t w, hgt;
-      uint16_t bits;
-      uint32_t compression;
-      std::memcpy(&w, info + 4, 4), std::memcpy(&hgt, info + 8, 4);
-      std::memcpy(&bits, info + 14, 2), std::memcpy(&compression, info + 16, 4);
-      std::printf(": bitmap %d x %d, %u bits, %s, %s", w, hgt < 0 ? -hgt : hgt, bits,
-                  hgt > 0 ? "bottom-up" : "top-down", compression ? "compressed" : "uncompressed");
+    BITMAPINFOHEADER info;
+    if (r.type == uintptr_t(RT_BITMAP) && m.pe.read(r.rva, info)) {
+      const LONG height = info.biHeight < 0 ? -info.biHeight : info.biHeight;
+      std::printf(": bitmap %ld x %ld, %u bits, %s, %s", static_cast<long>(info.biWidth), static_cast<long>(height),
+                  info.biBitCount, info.biHeight > 0 ? "bottom-up" : "top-down",
+                  info.biCompression ? "compressed" : "uncompressed");
     }
-    if (r.type == 16) std::printf(": version");
+    if (r.type == uintptr_t(RT_VERSION)) std::printf(": version");
     std::printf("\n");
   }
 }
@@ -146,18 +140,19 @@ void dump(Bench& b) {
 }  // namespace
 
 int command_dump(int argc, char** argv, const Options& options) {
-  Bench bench;
+  Host host;
   int status = 0;
-  if (!open_gauge(bench, argv[2], options, status)) return status;
-  if (!apply_arguments(bench, argc, argv, 3)) return 2;
-  bench.routine(3);  // gauge_update: the host evaluates the callbacks
-  dump(bench);
-  print_readings(bench);
+  Gauge* gauge = open_gauge(host, argv[2], options, status);
+  if (!gauge) return status;
+  if (!apply_arguments(*gauge, argc, argv, 3)) return 2;
+  gauge->routine(Routine::Update);  // the host evaluates the callbacks
+  dump(*gauge);
+  print_readings(*gauge);
   std::printf("service calls:\n");
-  for (const ServiceCall& c : bench.calls) {
+  for (const ServiceCall& c : host.calls) {
     std::printf("  0x%02X %-22s", c.offset, service_name(c.offset));
     for (int i = 0; i < c.arg_count; ++i) std::printf(" 0x%08X", c.args[i]);
     std::printf("\n");
   }
-  return report_faults(bench);
+  return report_faults(host);
 }

@@ -10,7 +10,7 @@
 
 #include "bench/draw/picture.h"
 
-bool run_scenario(Bench& b, const std::string& file, const std::string& out_dir, int scale,
+bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir, int scale,
                   std::string& error) {
   std::ifstream in(file);
   if (!in) return error = "cannot open scenario " + file, false;
@@ -26,13 +26,13 @@ bool run_scenario(Bench& b, const std::string& file, const std::string& out_dir,
   DeleteFileA((out_dir + "/sheet.png").c_str());
   DeleteFileA((out_dir + "/fps.txt").c_str());
   Image background;
-  load_bitmap(b.module, b.header->elements[0]->resource_id, background);
+  load_bitmap(b.module.handle, b.first_element()->resource_id, background);
 
   std::vector<Image> frames;
   std::vector<std::string> labels;
   int fps = 4;
   auto draw = [&](const std::string& label) {
-    b.routine(3);  // gauge_update: the callbacks run
+    b.routine(Routine::Update);  // the callbacks run
     frames.push_back(scaled(compose(b), scale));
     labels.push_back(label);
     char name[32];
@@ -58,7 +58,7 @@ bool run_scenario(Bench& b, const std::string& file, const std::string& out_dir,
       if (!parse_variable(args[0], token))
         return error = where + "unknown variable " + args[0] + "; the bench knows\n" + known_variables(), false;
       if (!parse_number(args[1], value)) return error = where + "not a number: " + args[1], false;
-      b.set_variable(token, value);
+      b.host.set_variable(token, value);
     } else if (verb == "click") {
       double x, y;
       if (args.size() != 2 || !parse_number(args[0], x) || !parse_number(args[1], y))
@@ -90,12 +90,12 @@ bool run_scenario(Bench& b, const std::string& file, const std::string& out_dir,
         targets.push_back({token, value});
       }
       std::vector<double> from;
-      for (auto& t : targets) from.push_back(b.variables[t.first]);
+      for (auto& t : targets) from.push_back(b.host.variables[t.first]);
       for (int s = 1; s <= int(steps); ++s) {
         std::string label;
         for (size_t i = 0; i < targets.size(); ++i) {
           const double v = from[i] + (targets[i].second - from[i]) * s / steps;
-          b.set_variable(targets[i].first, v);
+          b.host.set_variable(targets[i].first, v);
           if (i) label += ' ';
           const std::string person = for_people(targets[i].first, v);
           if (!person.empty()) {
@@ -134,14 +134,15 @@ bool run_scenario(Bench& b, const std::string& file, const std::string& out_dir,
 
 int command_scenario(int argc, char** argv, const Options& options) {
   if (argc != 5) return -1;
-  Bench bench;
+  Host host;
   int status = 0;
-  if (!open_gauge(bench, argv[2], options, status)) return status;
+  Gauge* gauge = open_gauge(host, argv[2], options, status);
+  if (!gauge) return status;
   std::string error;
-  if (!run_scenario(bench, argv[3], argv[4], options.scale, error)) {
+  if (!run_scenario(*gauge, argv[3], argv[4], options.scale, error)) {
     std::fprintf(stderr, "error: %s\n", error.c_str());
     return 2;
   }
   std::printf("frames and sheet.png written to %s\n", argv[4]);
-  return report_faults(bench);
+  return report_faults(host);
 }

@@ -16,8 +16,8 @@
 
 #include <string>
 
-#include "bench/core/host.h"
+#include "bench/core/gauge.h"
 
 // False when a step fails, with `error` saying "FILE:LINE: problem".
-bool run_scenario(Bench& bench, const std::string& file, const std::string& out_dir, int scale,
+bool run_scenario(Gauge& gauge, const std::string& file, const std::string& out_dir, int scale,
                   std::string& error);

@@ -76,7 +76,8 @@ struct Viewer {
   std::string name, copy;
   Options options;
   std::vector<std::string> copies;  // made by this process, removed at the end
-  std::unique_ptr<Bench> bench;
+  std::unique_ptr<Host> host;
+  Gauge* gauge = nullptr;           // of the module loaded, if one is
   std::string error;                // why no module is shown, or its fault
   bool faulted = false;             // the module faulted at some point
   size_t faults_printed = 0;
@@ -107,10 +108,10 @@ struct Viewer {
     std::fflush(stdout);
   }
 
-  // A fresh copy of the file, loaded and installed; the old one goes first
-  // (only one bench drives its services at a time).
+  // A fresh copy of the file, loaded and installed; the old one goes first.
   void load() {
-    bench.reset();
+    gauge = nullptr;
+    host.reset();
     copy = module_copy_path("view", copies.size() + 1, "-" + name);
     error.clear();
     faults_printed = 0;
@@ -118,34 +119,36 @@ struct Viewer {
     copies.push_back(copy);
     tokens = given;  // a new build may read other variables
     selected = 0;
-    bench = std::make_unique<Bench>();
-    bench->timeout_ms = options.timeout_ms;
-    if (!bench->load(copy)) {
-      faulted |= bench->load_fault;
-      say(named((bench->load_fault ? "fault: " : "error: ") + bench->error));
-      bench.reset();
+    host = std::make_unique<Host>();
+    host->timeout_ms = options.timeout_ms;
+    const LoadResult loaded = host->load(copy, {.name = name});
+    if (!loaded) {
+      const bool fault = loaded.status == LoadResult::Faulted;
+      faulted |= fault;
+      say(named((fault ? "fault: " : "error: ") + loaded.error));
+      host.reset();
       return;
     }
-    bench->file_name = name;
-    bench->check_records();
-    bench->routine(1, 0);  // gauge_install
-    for (uint32_t token : bench->variables_read()) add_token(token);
+    gauge = &loaded.module->gauge();
+    gauge->check_records();
+    gauge->routine(Routine::Install);
+    for (uint32_t token : gauge->variables_read()) add_token(token);
     std::printf("view: %s loaded\n", file.path.c_str());
     std::fflush(stdout);
   }
 
   void update() {
-    if (!bench) return;
-    std::copy(std::begin(variables), std::end(variables), std::begin(bench->variables));
-    bench->calls.clear();
-    bench->routine(3);  // gauge_update: the callbacks run
-    for (uint32_t token : bench->variables_read()) add_token(token);  // what it reads for itself
-    bench->calls.clear();
-    Image drawn = compose(*bench);
+    if (!gauge) return;
+    std::copy(std::begin(variables), std::end(variables), std::begin(host->variables));
+    host->calls.clear();
+    gauge->routine(Routine::Update);  // the callbacks run
+    for (uint32_t token : gauge->variables_read()) add_token(token);  // what it reads for itself
+    host->calls.clear();
+    Image drawn = compose(*gauge);
     if (!drawn.pixels.empty()) frame = std::move(drawn);
-    for (; faults_printed < bench->problems.size(); ++faults_printed) {
+    for (; faults_printed < host->problems.size(); ++faults_printed) {
       faulted = true;
-      say("fault: " + bench->problems[faults_printed]);
+      say("fault: " + host->problems[faults_printed]);
     }
   }
 
@@ -240,13 +243,14 @@ struct Viewer {
 
   void click(int x, int y) {
     const int scale = options.scale;
-    if (bench && !frame.pixels.empty() && x >= 0 && y >= 0 && x < frame.width * scale &&
+    if (gauge && !frame.pixels.empty() && x >= 0 && y >= 0 && x < frame.width * scale &&
         y < frame.height * scale)
-      bench->click(x / scale, y / scale);
+      gauge->click(x / scale, y / scale);
   }
 
   void remove_copies() {
-    bench.reset();
+    gauge = nullptr;
+    host.reset();
     for (const std::string& c : copies) DeleteFileA(c.c_str());  // one still mapped stays
     copies.clear();
   }

@@ -1,4 +1,4 @@
-// The guarded call: every call into the module goes through call_checked.
+// The guarded call: every call into a module goes through Host::call.
 //
 // A module is someone else's code running on the bench's thread. An
 // exception inside it (access violation, illegal instruction, divide error,
@@ -6,39 +6,30 @@
 // named with the call and the place in the module, and the call is resumed
 // as if it had returned, at the bench_call_return label in call.S with the
 // stack as it was before the call. A call that does not return is ended by
-// the supervisor: the bench program's first process, which runs the work
-// in a second one and reads the call under way from shared memory. Not a
-// thread: the worker stays single-threaded, which keeps exception delivery
-// sound even under Wine on an emulated processor. After any of these the
-// module is not called again.
+// the supervisor (supervisor.h), which reads the call under way from the
+// state it shares with this process. After any of these the module is not
+// called again.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "bench/core/host.h"
+#include "bench/core/module.h"
+#include "bench/core/supervisor.h"
 
 extern "C" void bench_call_return();
 extern "C" uint32_t bench_call_saved_esp[kMaxCallDepth];
 
 namespace {
 
-// What the watchdog process reads: the calls under way, innermost last.
-struct WatchState {
-  volatile LONG finished;   // the worker has made its whole report
-  volatile LONG depth;      // calls under way; 0: none
-  volatile LONG sequence;   // counts outermost calls: which one is under way
-  volatile DWORD timeout;   // ms it may take
-  char names[kMaxCallDepth + 1][96];
-};
-WatchState* watch = nullptr;
-
 const char* volatile call_names[kMaxCallDepth + 1];  // by depth; [0] is the load
+const Module* volatile call_modules[kMaxCallDepth + 1];  // whose call, by depth
 char fault_line[256];                                // set by the handler
 volatile LONG fault_pending = 0;
 bool loading = false;
 
 // Depth 0 is the load (the entry routine), timed like an outermost call.
 void watch_enter(int depth, const char* name, uint32_t timeout_ms) {
+  WatchState* watch = worker_watch();
   if (!watch) return;
   const int at = depth > 0 ? depth : 1;
   std::snprintf(watch->names[at], sizeof watch->names[at], "%s", name);
@@ -49,10 +40,8 @@ void watch_enter(int depth, const char* name, uint32_t timeout_ms) {
   watch->depth = at;
 }
 void watch_leave(int depth) {
-  if (watch) watch->depth = depth > 1 ? depth - 1 : 0;
+  if (WatchState* watch = worker_watch()) watch->depth = depth > 1 ? depth - 1 : 0;
 }
-
-constexpr DWORD kExitTrapCode = 0xE0474155;  // raised by the exit traps in load.cpp
 
 const char* exception_name(DWORD code) {
   switch (code) {
@@ -80,8 +69,7 @@ const char* exception_name(DWORD code) {
 
 // Writes the fault line; only plain formatting, no allocation: this runs on
 // whatever stack the fault left.
-void describe(EXCEPTION_RECORD* r, const char* call) {
-  const Bench* b = current_bench;
+void describe(EXCEPTION_RECORD* r, const char* call, const Module* module) {
   if (r->ExceptionCode == kExitTrapCode && r->NumberParameters >= 1) {
     std::snprintf(fault_line, sizeof fault_line, "%s: %s", call,
                   reinterpret_cast<const char*>(r->ExceptionInformation[0]));
@@ -97,7 +85,7 @@ void describe(EXCEPTION_RECORD* r, const char* call) {
                   : r->ExceptionInformation[0] == 8 ? "executing"
                                                     : "reading",
                   static_cast<unsigned long>(r->ExceptionInformation[1]));
-  const std::string at = b ? b->where(r->ExceptionAddress) : "?";
+  const std::string at = module ? module->where(r->ExceptionAddress) : "?";
   std::snprintf(fault_line, sizeof fault_line, "%s: %s%s at %s", call, name, access, at.c_str());
 }
 
@@ -107,9 +95,9 @@ LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
                      r->ExceptionCode == kExitTrapCode || r->ExceptionCode == EXCEPTION_BREAKPOINT;
   const int depth = bench_call_depth;
   if (!error || (depth == 0 && !loading) || fault_pending) return EXCEPTION_CONTINUE_SEARCH;
-  describe(r, call_names[depth] ? call_names[depth] : "the module");
+  describe(r, call_names[depth] ? call_names[depth] : "the module", call_modules[depth]);
   fault_pending = 1;
-  if (depth == 0) return EXCEPTION_CONTINUE_SEARCH;  // the loader's own; see Bench::load
+  if (depth == 0) return EXCEPTION_CONTINUE_SEARCH;  // the loader's own; see Module::load
   // Resume the innermost call as if it had returned, stack as before it.
   CONTEXT* c = info->ContextRecord;
   c->Esp = bench_call_saved_esp[depth - 1];
@@ -122,7 +110,8 @@ LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
 // A fault nothing else caught (the entry routine at load, on a loader that
 // does not catch): say it, and end.
 LONG CALLBACK last_chance(EXCEPTION_POINTERS* info) {
-  if (!fault_pending) describe(info->ExceptionRecord, loading ? call_names[0] : "the bench");
+  if (!fault_pending)
+    describe(info->ExceptionRecord, loading ? call_names[0] : "the bench", loading ? call_modules[0] : nullptr);
   std::printf("fault: %s\nFAULTS FOUND\n", fault_line);
   std::fflush(stdout);
   bench_work_done();
@@ -140,167 +129,11 @@ void start_guard() {
 
 }  // namespace
 
-// The bench's own process is the supervisor: it runs the program again as
-// the worker (`--work MAPPING` in front of the same arguments), shares the
-// watch state with it, and ends it when a call runs too long. The exit
-// status is the worker's, or 1 for a call that did not return, or for a
-// worker that ended before its report. With `again_after_hang` (the live
-// window) a worker ended for a call that did not return is started anew,
-// told why in BENCH_VIEW_FAULT. Temporary copies of the module a worker
-// made go when it has ended, however it ended, and so do those of any run
-// that could not tidy up (its supervisor was ended from outside).
-namespace {
-
-uint64_t start_time(HANDLE process) {
-  FILETIME created, exited, kernel, user;
-  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
-  return uint64_t(created.dwHighDateTime) << 32 | created.dwLowDateTime;
-}
-
-// Whether the process that made a copy still runs: the id alone does not
-// say, as Wine gives a freed id to a later process.
-bool owner_running(DWORD id, uint64_t started) {
-  HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, id);
-  if (!h) return false;
-  DWORD code = 0;
-  const bool running = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE && start_time(h) == started;
-  CloseHandle(h);
-  return running;
-}
-
-// Every copy whose owner no longer runs (one still loaded somewhere stays).
-void remove_orphaned_copies() {
-  char dir[MAX_PATH];
-  if (!GetTempPathA(sizeof dir, dir)) return;
-  WIN32_FIND_DATAA found;
-  HANDLE h = FindFirstFileA((std::string(dir) + "bench-*").c_str(), &found);
-  if (h == INVALID_HANDLE_VALUE) return;
-  do {
-    unsigned long id = 0;
-    unsigned long long started = 0;
-    char kind[8];
-    int end = 0;
-    if (std::sscanf(found.cFileName, "bench-%7[a-z]-%lu-%16llx-%n", kind, &id, &started, &end) == 3 && end &&
-        !owner_running(DWORD(id), started))
-      DeleteFileA((std::string(dir) + found.cFileName).c_str());
-  } while (FindNextFileA(h, &found));
-  FindClose(h);
-}
-
-}  // namespace
-
-std::string module_copy_path(const char* kind, size_t n, const std::string& suffix) {
-  char dir[MAX_PATH];
-  if (!GetTempPathA(sizeof dir, dir)) dir[0] = 0;
-  char name[96];
-  std::snprintf(name, sizeof name, "bench-%s-%lu-%016llx-%zu", kind, static_cast<unsigned long>(GetCurrentProcessId()),
-                static_cast<unsigned long long>(start_time(GetCurrentProcess())), n);
-  return dir + (name + suffix);
-}
-
-int bench_supervise(bool again_after_hang) {
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0,
-                                      sizeof(WatchState), nullptr);
-  auto* state = mapping ? static_cast<WatchState*>(
-                              MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(WatchState)))
-                        : nullptr;
-  char program[MAX_PATH];
-  if (!state || !GetModuleFileNameA(nullptr, program, sizeof program)) return 2;
-  // Ctrl-C ends the worker; this process waits for it, then tidies up.
-  SetConsoleCtrlHandler(nullptr, TRUE);
-  // The same command line, program name aside.
-  const char* rest = GetCommandLineA();
-  if (*rest == '"') {
-    rest = std::strchr(rest + 1, '"');
-    rest = rest ? rest + 1 : "";
-  } else {
-    while (*rest && *rest != ' ' && *rest != '\t') ++rest;
-  }
-  remove_orphaned_copies();  // of earlier runs that could not
-  std::string command = std::string("\"") + program + "\" --work " +
-                        std::to_string(reinterpret_cast<uintptr_t>(mapping)) + rest;
-  for (;;) {
-    std::memset(state, 0, sizeof *state);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi;
-    std::fflush(stdout);
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
-      return std::fprintf(stderr, "error: cannot start the bench's worker\n"), 2;
-    CloseHandle(pi.hThread);
-    // A call is timed on this process's clock from when it was first seen
-    // under way (the two processes' clocks need not agree to the tick).
-    LONG seen = -1;
-    DWORD since = 0;
-    bool hung = false;
-    while (!hung && WaitForSingleObject(pi.hProcess, 50) == WAIT_TIMEOUT) {
-      const LONG depth = state->depth, sequence = state->sequence;
-      const DWORD now = GetTickCount();
-      if (depth <= 0 || depth > kMaxCallDepth) {
-        seen = -1;
-        continue;
-      }
-      if (sequence != seen) {
-        seen = sequence;
-        since = now;
-        continue;
-      }
-      if (now - since <= state->timeout) continue;
-      TerminateProcess(pi.hProcess, 1);
-      WaitForSingleObject(pi.hProcess, INFINITE);
-      char line[200];
-      std::snprintf(line, sizeof line, "%.95s did not return within %lu ms", state->names[depth],
-                    static_cast<unsigned long>(state->timeout));
-      std::printf("fault: %s\n", line);
-      remove_orphaned_copies();
-      CloseHandle(pi.hProcess);
-      if (!again_after_hang) return std::printf("FAULTS FOUND\n"), 1;
-      SetEnvironmentVariableA("BENCH_VIEW_FAULT", line);
-      hung = true;
-    }
-    if (hung) continue;
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    remove_orphaned_copies();
-    CloseHandle(pi.hProcess);
-    if (!state->finished) {
-      // Ended before its report: something in the module ended the process,
-      // through a routine the bench could not take from under it.
-      const LONG depth = state->depth;
-      if (depth > 0 && depth <= kMaxCallDepth)
-        std::printf("fault: the module ended the process during %.95s (exit status %lu)\n",
-                    state->names[depth], static_cast<unsigned long>(code));
-      else
-        std::printf("fault: the bench's worker ended before its report, outside any call into the "
-                    "module (exit status 0x%08lX)\n", static_cast<unsigned long>(code));
-      std::printf("FAULTS FOUND\n");
-      return 1;
-    }
-    return int(code);
-  }
-}
-
-void bench_work_done() {
-  std::fflush(stdout);
-  if (watch) watch->finished = 1;
-}
-
-// In the worker: takes "--work MAPPING" out of the arguments and times
-// every call from then on. False when this process is not the worker.
-bool bench_is_worker(int& argc, char** argv) {
-  if (argc < 3 || std::strcmp(argv[1], "--work") != 0) return false;
-  HANDLE mapping = reinterpret_cast<HANDLE>(std::strtoul(argv[2], nullptr, 10));
-  watch = static_cast<WatchState*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(WatchState)));
-  for (int i = 1; i + 2 <= argc; ++i) argv[i] = argv[i + 2];
-  argc -= 2;
-  return true;
-}
-
 // Marks the span of LoadLibrary, when the module's entry routine runs.
-void guard_loading(bool on, uint32_t timeout_ms) {
+void guard_loading(bool on, uint32_t timeout_ms, const Module* module) {
   start_guard();
   loading = on;
+  call_modules[0] = module;
   call_names[0] = "the entry routine (DllMain) at load";
   if (on)
     watch_enter(0, call_names[0], timeout_ms);
@@ -311,39 +144,33 @@ void guard_loading(bool on, uint32_t timeout_ms) {
 // The fault the handler saw during the load, if any.
 const char* guard_load_fault() { return fault_pending ? fault_line : nullptr; }
 
-void Bench::check_service_table(const char* what, void* const* before) {
+void Host::check_service_table(Module& module, const char* what, void* const* before) {
   void** now = reinterpret_cast<void**>(table);
   for (int i = 0; i < kServiceTableEntries; ++i)
     if (now[i] != before[i]) {
       char line[240];
       std::snprintf(line, sizeof line, "%s wrote into the host's service table: the entry at 0x%02X "
                     "(%s) now holds %s, not %p", what, i * 4, service_name(i * 4),
-                    where(now[i]).c_str(), before[i]);
+                    module.where(now[i]).c_str(), before[i]);
       fault(line);
       now[i] = before[i];  // the host's own again, for what follows
     }
 }
 
-int BenchCall::fpu_depth() const {
-  int n = 0;
-  for (int i = 0; i < 8; ++i) n += ((fpu_tags >> (2 * i)) & 3) != 3;
-  return n;
-}
-
-BenchCall Bench::call_checked(const char* what, const void* routine, const uint32_t* args,
-                              uint32_t arg_bytes, int expect_popped, Returns returns, bool leaf) {
+BenchCall Host::call(Module& module, const char* what, const void* routine, const uint32_t* args,
+                     uint32_t arg_bytes, int expect_popped, Returns returns, bool leaf) {
   BenchCall c;
   c.faulted = true;
-  if (faulted) return c;  // a module that faulted is not called again
+  if (module.faulted) return c;  // a module that faulted is not called again
   start_guard();
   const int depth = bench_call_depth;
   if (depth >= kMaxCallDepth) {
     fault(std::string(what) + ": calls into the module nest " + std::to_string(depth + 1) +
           " deep (the module re-enters the host from inside a call); refused");
-    faulted = true;
+    module.faulted = true;
     return c;
   }
-  if (!routine || !in_module(routine, 1)) {
+  if (!routine || !module.in_module(routine, 1)) {
     char line[160];
     std::snprintf(line, sizeof line, "%s: the routine's address %p is %s", what, routine,
                   routine ? "outside the module" : "null");
@@ -353,6 +180,7 @@ BenchCall Bench::call_checked(const char* what, const void* routine, const uint3
   c.faulted = false;
   c.control_in = leaf ? control_word : 0;
   call_names[depth + 1] = what;
+  call_modules[depth + 1] = &module;
   // The service table is the host's, shared by every gauge of a panel: a
   // module must not write into it.
   void* table_before[kServiceTableEntries];
@@ -360,12 +188,14 @@ BenchCall Bench::call_checked(const char* what, const void* routine, const uint3
   watch_enter(depth + 1, what, timeout_ms);
   uint16_t before = 0;
   asm volatile("fnstcw %0" : "=m"(before));
+  calling_.push_back(&module);
   bench_call(routine, args, arg_bytes, &c);
+  calling_.pop_back();
   watch_leave(depth + 1);
-  check_service_table(what, table_before);
+  check_service_table(module, what, table_before);
   if (fault_pending) {
     fault_pending = 0;
-    c.faulted = faulted = true;
+    c.faulted = module.faulted = true;
     problems.push_back(fault_line);
     return c;
   }

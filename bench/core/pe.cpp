@@ -1,13 +1,22 @@
+// The headers are read as the Windows records they are (IMAGE_* from
+// windows.h), each copied out of the file only when the file holds all of
+// it.
 #include "bench/core/pe.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-uint32_t u32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+// A record at a file offset, copied out; false when the file is shorter.
+template <class T>
+bool read_at(const std::vector<uint8_t>& bytes, uint64_t offset, T& out) {
+  if (offset > bytes.size() || bytes.size() - offset < sizeof out) return false;
+  std::memcpy(&out, bytes.data() + offset, sizeof out);
+  return true;
+}
 
 std::string c_string(const PeFile& pe, uint32_t rva) {
   std::string s;
@@ -15,59 +24,72 @@ std::string c_string(const PeFile& pe, uint32_t rva) {
   return s;
 }
 
-void read_exports(PeFile& pe, uint32_t rva, uint32_t size) {
-  const uint8_t* dir = pe.at(rva, 40);
-  if (!size || !dir) return;
-  pe.time_stamps[1] = u32(dir + 4);
-  pe.export_name = c_string(pe, u32(dir + 12));
-  const uint32_t base = u32(dir + 16), functions = u32(dir + 20), names = u32(dir + 24);
-  const uint8_t* addresses = pe.at(u32(dir + 28), functions * 4);
-  const uint8_t* name_rvas = pe.at(u32(dir + 32), names * 4);
-  const uint8_t* ordinals = pe.at(u32(dir + 36), names * 2);
+void read_exports(PeFile& pe, const IMAGE_DATA_DIRECTORY& d) {
+  IMAGE_EXPORT_DIRECTORY dir;
+  if (!d.Size || !pe.read(d.VirtualAddress, dir)) return;
+  pe.time_stamps[1] = dir.TimeDateStamp;
+  pe.export_name = c_string(pe, dir.Name);
+  const uint32_t functions = dir.NumberOfFunctions, names = dir.NumberOfNames;
+  const uint8_t* addresses = pe.at(dir.AddressOfFunctions, functions * 4);
+  const uint8_t* name_rvas = pe.at(dir.AddressOfNames, names * 4);
+  const uint8_t* ordinals = pe.at(dir.AddressOfNameOrdinals, names * 2);
   if (!addresses || functions > 4096 || (names && (!name_rvas || !ordinals))) return;
   for (uint32_t i = 0; i < functions; ++i) {
-    PeExport e{base + i, "", u32(addresses + 4 * i)};
+    PeExport e{dir.Base + i, "", 0};
+    std::memcpy(&e.rva, addresses + 4 * i, 4);
     if (!e.rva) continue;
-    for (uint32_t n = 0; n < names && n < 4096; ++n)
-      if (u16(ordinals + 2 * n) == i) e.name = c_string(pe, u32(name_rvas + 4 * n));
+    for (uint32_t n = 0; n < names && n < 4096; ++n) {
+      uint16_t ordinal;
+      uint32_t name;
+      std::memcpy(&ordinal, ordinals + 2 * n, 2);
+      std::memcpy(&name, name_rvas + 4 * n, 4);
+      if (ordinal == i) e.name = c_string(pe, name);
+    }
     pe.exports.push_back(e);
   }
 }
 
-void read_imports(PeFile& pe, uint32_t rva, uint32_t size) {
-  for (uint32_t at = rva; size && at + 20 <= rva + size; at += 20) {
-    const uint8_t* d = pe.at(at, 20);
-    if (!d || !u32(d + 12)) break;
-    PeImport imp{c_string(pe, u32(d + 12)), {}, u32(d + 16)};
-    uint32_t thunk = u32(d) ? u32(d) : u32(d + 16);
-    for (const uint8_t* t; (t = pe.at(thunk, 4)) && u32(t) && imp.functions.size() < 4096; thunk += 4)
-      imp.functions.push_back(u32(t) & 0x80000000u ? "#" + std::to_string(u32(t) & 0xFFFF)
-                                                   : c_string(pe, u32(t) + 2));
+void read_imports(PeFile& pe, const IMAGE_DATA_DIRECTORY& d) {
+  const uint32_t size = sizeof(IMAGE_IMPORT_DESCRIPTOR);
+  for (uint32_t at = d.VirtualAddress; d.Size && at + size <= d.VirtualAddress + d.Size; at += size) {
+    IMAGE_IMPORT_DESCRIPTOR desc;
+    if (!pe.read(at, desc) || !desc.Name) break;
+    PeImport imp{c_string(pe, desc.Name), {}, desc.FirstThunk};
+    // The names, from the lookup table (or the address table, as the file
+    // has it before the loader fills it).
+    uint32_t thunk = desc.OriginalFirstThunk ? desc.OriginalFirstThunk : desc.FirstThunk;
+    for (IMAGE_THUNK_DATA32 t; pe.read(thunk, t) && t.u1.AddressOfData && imp.functions.size() < 4096;
+         thunk += sizeof t)
+      imp.functions.push_back(IMAGE_SNAP_BY_ORDINAL32(t.u1.Ordinal)
+                                  ? "#" + std::to_string(IMAGE_ORDINAL32(t.u1.Ordinal))
+                                  : c_string(pe, t.u1.AddressOfData + offsetof(IMAGE_IMPORT_BY_NAME, Name)));
     pe.imports.push_back(imp);
   }
 }
 
 // Type / id / language, three levels of the resource directory.
 void read_resources(PeFile& pe, uint32_t root) {
-  if (const uint8_t* top = pe.at(root, 16)) pe.time_stamps[2] = u32(top + 4);
+  IMAGE_RESOURCE_DIRECTORY top;
+  if (pe.read(root, top)) pe.time_stamps[2] = top.TimeDateStamp;
   auto entries = [&](uint32_t dir_offset, auto&& each) {
-    const uint8_t* dir = pe.at(root + dir_offset, 16);
-    if (!dir) return;
-    const uint32_t count = u16(dir + 12) + u16(dir + 14);
+    IMAGE_RESOURCE_DIRECTORY dir;
+    if (!pe.read(root + dir_offset, dir)) return;
+    const uint32_t count = dir.NumberOfNamedEntries + dir.NumberOfIdEntries;
     for (uint32_t i = 0; i < count && i < 1024; ++i) {
-      const uint8_t* e = pe.at(root + dir_offset + 16 + 8 * i, 8);
-      if (!e) return;
-      const uint32_t name = u32(e), target = u32(e + 4);
-      each(name & 0x80000000u ? 0xFFFFFFFFu : name, target);
+      IMAGE_RESOURCE_DIRECTORY_ENTRY e;
+      if (!pe.read(root + dir_offset + sizeof dir + sizeof e * i, e)) return;
+      each(e.Name & IMAGE_RESOURCE_NAME_IS_STRING ? 0xFFFFFFFFu : uint32_t(e.Name), uint32_t(e.OffsetToData));
     }
   };
+  constexpr uint32_t kDirectory = IMAGE_RESOURCE_DATA_IS_DIRECTORY;
   entries(0, [&](uint32_t type, uint32_t t1) {
-    if (!(t1 & 0x80000000u)) return;
-    entries(t1 & 0x7FFFFFFF, [&](uint32_t id, uint32_t t2) {
-      if (!(t2 & 0x80000000u)) return;
-      entries(t2 & 0x7FFFFFFF, [&](uint32_t language, uint32_t t3) {
-        const uint8_t* data = pe.at(root + (t3 & 0x7FFFFFFF), 16);
-        if (data) pe.resources.push_back({type, id, language, u32(data), u32(data + 4)});
+    if (!(t1 & kDirectory)) return;
+    entries(t1 & ~kDirectory, [&](uint32_t id, uint32_t t2) {
+      if (!(t2 & kDirectory)) return;
+      entries(t2 & ~kDirectory, [&](uint32_t language, uint32_t t3) {
+        IMAGE_RESOURCE_DATA_ENTRY data;
+        if (pe.read(root + (t3 & ~kDirectory), data))
+          pe.resources.push_back({type, id, language, data.OffsetToData, data.Size});
       });
     });
   });
@@ -114,52 +136,65 @@ PeFile read_pe(const std::string& path) {
   std::fclose(f);
 
   const auto& b = pe.bytes;
-  if (b.size() >= 2 && b.size() < 64 && b[0] == 'M' && b[1] == 'Z') {
+  IMAGE_DOS_HEADER dos;
+  const bool mz = b.size() >= 2 && b[0] == 'M' && b[1] == 'Z';
+  if (mz && !read_at(b, 0, dos)) {
     pe.error = path + " is cut short: " + std::to_string(b.size()) + " bytes";
     return pe;
   }
-  if (b.size() < 64 || b[0] != 'M' || b[1] != 'Z') {
+  if (!mz || dos.e_magic != IMAGE_DOS_SIGNATURE) {
     pe.error = path + " is not a Windows executable (no MZ header)";
     return pe;
   }
-  const uint32_t nt = u32(&b[60]);
-  if (nt <= b.size() && b.size() - nt < 24 + 96 && nt + 4 <= b.size() && !std::memcmp(&b[nt], "PE\0\0", 4)) {
+  // The signature and file header, then the optional header up to its
+  // data directories, must be in the file.
+  const uint32_t nt = uint32_t(dos.e_lfanew);
+  constexpr size_t kHeaders = offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
+                              offsetof(IMAGE_OPTIONAL_HEADER32, DataDirectory);
+  DWORD signature = 0;
+  const bool pe_signature = read_at(b, nt, signature) && signature == IMAGE_NT_SIGNATURE;
+  if (pe_signature && b.size() - nt < kHeaders) {
     pe.error = path + " is cut short: " + std::to_string(b.size()) + " bytes, within its headers";
     return pe;
   }
-  if (nt > b.size() || b.size() - nt < 24 + 96 || std::memcmp(&b[nt], "PE\0\0", 4)) {
+  if (!pe_signature || nt > b.size() || b.size() - nt < kHeaders) {
     pe.error = path + " is not a Windows executable (no PE header)";
     return pe;
   }
-  const uint8_t* file_header = &b[nt + 4];
-  pe.machine = u16(file_header);
-  pe.time_stamps[0] = u32(file_header + 4);
-  const uint16_t section_count = u16(file_header + 2);
-  const uint16_t optional_size = u16(file_header + 16);
-  pe.characteristics = u16(file_header + 18);
-  const uint8_t* opt = file_header + 20;
-  if (pe.machine != 0x14C || u16(opt) != 0x10B || optional_size < 96 + 16 * 8) {
+  IMAGE_FILE_HEADER file_header;
+  read_at(b, nt + offsetof(IMAGE_NT_HEADERS32, FileHeader), file_header);
+  IMAGE_OPTIONAL_HEADER32 opt = {};
+  const uint64_t opt_at = nt + offsetof(IMAGE_NT_HEADERS32, OptionalHeader);
+  const size_t opt_size = std::min<size_t>(sizeof opt, b.size() - opt_at);
+  std::memcpy(&opt, b.data() + opt_at, opt_size);
+  pe.machine = file_header.Machine;
+  pe.time_stamps[0] = file_header.TimeDateStamp;
+  pe.characteristics = file_header.Characteristics;
+  if (pe.machine != IMAGE_FILE_MACHINE_I386 || opt.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC ||
+      file_header.SizeOfOptionalHeader < sizeof(IMAGE_OPTIONAL_HEADER32)) {
     pe.error = path + " is not a 32-bit x86 Windows image";
     return pe;
   }
-  pe.entry_point = u32(opt + 16);
-  pe.image_base = u32(opt + 28);
-  pe.os_major = u16(opt + 40), pe.os_minor = u16(opt + 42);
-  pe.subsystem_major = u16(opt + 48), pe.subsystem_minor = u16(opt + 50);
-  pe.size_of_image = u32(opt + 56);
-  const uint8_t* dirs = opt + 96;
-  for (int i = 0; i < 16; ++i) pe.directory_size[i] = u32(dirs + 8 * i + 4);
-  const size_t sections_at = nt + 24 + optional_size;
-  if (sections_at + 40ull * section_count > b.size()) {
+  // (A file that ends inside the optional header ends before its sections.)
+  pe.entry_point = opt.AddressOfEntryPoint;
+  pe.image_base = opt.ImageBase;
+  pe.os_major = opt.MajorOperatingSystemVersion, pe.os_minor = opt.MinorOperatingSystemVersion;
+  pe.subsystem_major = opt.MajorSubsystemVersion, pe.subsystem_minor = opt.MinorSubsystemVersion;
+  pe.size_of_image = opt.SizeOfImage;
+  for (int i = 0; i < IMAGE_NUMBEROF_DIRECTORY_ENTRIES; ++i) pe.directory_size[i] = opt.DataDirectory[i].Size;
+  const uint64_t sections_at = opt_at + file_header.SizeOfOptionalHeader;
+  const uint16_t section_count = file_header.NumberOfSections;
+  if (opt_size < sizeof opt || sections_at + sizeof(IMAGE_SECTION_HEADER) * uint64_t(section_count) > b.size()) {
     pe.error = path + " is cut short (section table)";
     return pe;
   }
   for (int i = 0; i < section_count; ++i) {
-    const uint8_t* s = &b[sections_at + 40 * i];
+    IMAGE_SECTION_HEADER s;
+    read_at(b, sections_at + sizeof s * i, s);
     PeSection sec;
-    sec.name.assign(reinterpret_cast<const char*>(s), strnlen(reinterpret_cast<const char*>(s), 8));
-    sec.virtual_size = u32(s + 8), sec.rva = u32(s + 12);
-    sec.raw_size = u32(s + 16), sec.raw_offset = u32(s + 20), sec.flags = u32(s + 36);
+    sec.name.assign(reinterpret_cast<const char*>(s.Name), strnlen(reinterpret_cast<const char*>(s.Name), 8));
+    sec.virtual_size = s.Misc.VirtualSize, sec.rva = s.VirtualAddress;
+    sec.raw_size = s.SizeOfRawData, sec.raw_offset = s.PointerToRawData, sec.flags = s.Characteristics;
     pe.sections.push_back(sec);
     if (sec.raw_size && uint64_t(sec.raw_offset) + sec.raw_size > b.size()) {
       pe.error = path + " is cut short: section " + sec.name + " ends at byte " +
@@ -168,9 +203,11 @@ PeFile read_pe(const std::string& path) {
       return pe;
     }
   }
-  read_exports(pe, u32(dirs), u32(dirs + 4));
-  read_imports(pe, u32(dirs + 8), u32(dirs + 12));
-  if (u32(dirs + 16)) read_resources(pe, u32(dirs + 16));
-  pe.reloc_rva = u32(dirs + 40), pe.reloc_size = u32(dirs + 44);
+  read_exports(pe, opt.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT]);
+  read_imports(pe, opt.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT]);
+  const IMAGE_DATA_DIRECTORY& resources = opt.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE];
+  if (resources.VirtualAddress) read_resources(pe, resources.VirtualAddress);
+  const IMAGE_DATA_DIRECTORY& relocations = opt.DataDirectory[IMAGE_DIRECTORY_ENTRY_BASERELOC];
+  pe.reloc_rva = relocations.VirtualAddress, pe.reloc_size = relocations.Size;
   return pe;
 }

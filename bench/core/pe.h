@@ -4,15 +4,19 @@
 // show what the module carries.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 struct PeSection {
   std::string name;
   uint32_t rva = 0, virtual_size = 0, raw_offset = 0, raw_size = 0, flags = 0;
-  bool writable() const { return flags & 0x80000000u; }
-  bool executable() const { return flags & 0x20000000u; }
+  bool readable() const { return flags & IMAGE_SCN_MEM_READ; }
+  bool writable() const { return flags & IMAGE_SCN_MEM_WRITE; }
+  bool executable() const { return flags & IMAGE_SCN_MEM_EXECUTE; }
 };
 
 struct PeExport {
@@ -40,7 +44,7 @@ struct PeFile {
   uint32_t image_base = 0, size_of_image = 0;
   uint32_t entry_point = 0;              // RVA, 0 for none
   uint32_t time_stamps[3] = {};          // file header, export and resource directories
-  uint32_t directory_size[16] = {};      // data directories: 3 exceptions, 9 TLS, ...
+  uint32_t directory_size[IMAGE_NUMBEROF_DIRECTORY_ENTRIES] = {};  // by IMAGE_DIRECTORY_ENTRY_*
   uint32_t reloc_rva = 0, reloc_size = 0;
   std::vector<PeSection> sections;
   std::string export_name;  // the module name in the export directory
@@ -48,10 +52,18 @@ struct PeFile {
   std::vector<PeImport> imports;
   std::vector<PeResource> resources;
 
-  bool is_dll() const { return characteristics & 0x2000; }
+  bool is_dll() const { return characteristics & IMAGE_FILE_DLL; }
   const PeSection* section_of(uint32_t rva) const;
   // The file bytes behind an address range, or null when it is not in the file.
   const uint8_t* at(uint32_t rva, uint32_t size) const;
+  // A record at an address, copied out of the file; false when the file
+  // does not hold all of it.
+  template <class T>
+  bool read(uint32_t rva, T& out) const {
+    const uint8_t* p = at(rva, sizeof out);
+    if (p) std::memcpy(&out, p, sizeof out);
+    return p;
+  }
   const PeExport* find_export(const std::string& name) const;
   const PeResource* find_resource(uint32_t type, uint32_t id) const;
 };

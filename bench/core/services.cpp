@@ -1,155 +1,136 @@
-// The bench's service table: what the module finds through ImportTable.
-// Each service records its call, checks that it was handed the module's own
-// records, and acts as the host would; every entry gauges of this format do
-// not use is a trap that names itself and stops the bench.
+// The bench's service table: what every module finds through ImportTable.
+// Each service records its call, finds the gauge it serves from the records
+// it is handed, checks them, and acts as the host would; every entry gauges
+// of this format do not use is a trap that names itself and stops the bench.
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
 
-#include "bench/core/host.h"
+#include "bench/core/gauge.h"
+#include "bench/core/module.h"
+#include "bench/core/supervisor.h"
 
 namespace {
 
-struct ServiceInfo {
-  uint32_t offset;
-  const char* name;
-  int arg_count;
-};
-constexpr ServiceInfo kServices[] = {
-    {0x60, "query_elements", 1},      {0x64, "install_elements", 2},
-    {0x68, "initialize_elements", 1}, {0x6C, "update_elements", 1},
-    {0x70, "generate_elements", 2},   {0x74, "draw_elements", 1},
-    {0x7C, "uninstall_elements", 1},  {0x80, "install_mouse_areas", 3},
-    {0x84, "register_mouse_areas", 2}, {0x88, "uninstall_mouse_areas", 2},
-    {0x90, "trigger_event", 2},       {0xA0, "read_variable", 1},
-};
+Host* host = nullptr;  // the one the table acts for
 
 uint32_t record(uint32_t offset, std::initializer_list<uint32_t> args) {
   ServiceCall c{offset, {}, static_cast<int>(args.size())};
   int i = 0;
   for (uint32_t a : args) c.args[i++] = a;
-  current_bench->calls.push_back(c);
-  return current_bench->results[offset / 4];
+  host->calls.push_back(c);
+  return host->results[offset / 4];
 }
 uint32_t word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
-// An element service acts on the gauge's first element, and only that.
-bool first_element(uint32_t offset, ElementHeader* e) {
-  Bench& b = *current_bench;
-  if (b.header && e == b.header->elements[0]) return true;
-  char line[160];
-  std::snprintf(line, sizeof line, "%s was given %p, not the gauge's first element %p",
-                service_name(offset), static_cast<void*>(e),
-                b.header ? static_cast<void*>(b.header->elements[0]) : nullptr);
-  b.fault(line);
-  return false;
+std::string caller() {
+  const Module* m = host->calling_module();
+  return m ? m->name : "no module";
 }
 
-// A mouse service gets the module's list and the gauge's own header.
-bool mouse_records(uint32_t offset, MouseArea* list, GaugeHeader* h) {
-  Bench& b = *current_bench;
-  char line[160] = "";
-  if (h != b.header)
-    std::snprintf(line, sizeof line, "%s was given %p, not the gauge's header %p",
-                  service_name(offset), static_cast<void*>(h), static_cast<void*>(b.header));
-  else if (!b.module_record(list, sizeof *list))
+// An element service acts on a gauge's first element, and only that: the
+// gauge it serves is the one whose root list holds it.
+Gauge* gauge_of_element(uint32_t offset, ElementHeader* e) {
+  if (Gauge* g = host->gauge_with_root(e)) return g;
+  char line[200];
+  std::snprintf(line, sizeof line, "%s was given %p, not the first element of any gauge (called by %s)",
+                service_name(offset), static_cast<void*>(e), caller().c_str());
+  host->fault(line);
+  return nullptr;
+}
+
+// A mouse service serves the gauge whose header it is handed, with a list
+// of that gauge's module, the one registered if there is one.
+Gauge* gauge_of_mouse(uint32_t offset, MouseArea* list, GaugeHeader* h) {
+  Gauge* g = host->gauge_with_header(h);
+  char line[200] = "";
+  if (!g)
+    std::snprintf(line, sizeof line, "%s was given %p, not the header of any gauge (called by %s)",
+                  service_name(offset), static_cast<void*>(h), caller().c_str());
+  else if (!g->module.module_record(list, sizeof *list))
     std::snprintf(line, sizeof line, "%s was given %p, not a mouse list of the module",
                   service_name(offset), static_cast<void*>(list));
-  else if (b.mouse_list && list != b.mouse_list)
+  else if (g->mouse_list && list != g->mouse_list)
     std::snprintf(line, sizeof line, "%s was given %p, not the registered mouse list %p",
-                  service_name(offset), static_cast<void*>(list), static_cast<void*>(b.mouse_list));
-  if (line[0]) b.fault(line);
-  return !line[0];
+                  service_name(offset), static_cast<void*>(list), static_cast<void*>(g->mouse_list));
+  if (!line[0]) return g;
+  host->fault(line);
+  return nullptr;
 }
 
 // The services. Each records its call and acts as the host would.
 uint32_t HOST_CALL query_elements(ElementHeader* e) {
-  first_element(0x60, e);
-  return record(0x60, {word(e)});
+  gauge_of_element(service::query_elements, e);
+  return record(service::query_elements, {word(e)});
 }
 uint32_t HOST_CALL install_elements(ElementHeader* e, uint32_t arg) {
-  Bench& b = *current_bench;
-  const uint32_t result = record(0x64, {word(e), arg});
-  if (!first_element(0x64, e)) return result;
-  int images = 0, texts = 0;
-  for (ElementHeader* el : b.elements()) {
-    if (!b.module_writable(el, Bench::element_size(el->element_type))) {
-      b.fault(b.element_label(el) + " lies in read-only memory, where the host cannot write "
-              "its fields");
-      continue;
-    }
-    if (el->element_type == StaticImage && images < 8)
-      reinterpret_cast<StaticImageElement*>(el)->host_image = b.host_images[images++];
-    if (el->element_type == String && texts < 8 && b.text_buffers[texts]) {
-      char* text = b.text_buffers[texts++];
-      std::memset(text - Bench::kTextGuard, 0xA5, Bench::kTextGuard + Bench::kTextSize + Bench::kTextTail);
-      text[0] = 0;
-      reinterpret_cast<StringElement*>(el)->text = text;
-    }
-  }
+  const uint32_t result = record(service::install_elements, {word(e), arg});
+  if (Gauge* g = gauge_of_element(service::install_elements, e)) g->give_host_records();
   return result;
 }
 uint32_t HOST_CALL initialize_elements(ElementHeader* e) {
-  first_element(0x68, e);
-  return record(0x68, {word(e)});
+  gauge_of_element(service::initialize_elements, e);
+  return record(service::initialize_elements, {word(e)});
 }
 uint32_t HOST_CALL update_elements(ElementHeader* e) {
-  const uint32_t r = record(0x6C, {word(e)});
-  if (first_element(0x6C, e) && current_bench->evaluate_on_update) current_bench->evaluate();
+  const uint32_t r = record(service::update_elements, {word(e)});
+  Gauge* g = gauge_of_element(service::update_elements, e);
+  if (g && host->evaluate_on_update) g->evaluate();
   return r;
 }
 uint32_t HOST_CALL generate_elements(ElementHeader* e, uint32_t phase) {
-  first_element(0x70, e);
-  return record(0x70, {word(e), phase});
+  gauge_of_element(service::generate_elements, e);
+  return record(service::generate_elements, {word(e), phase});
 }
 uint32_t HOST_CALL draw_elements(ElementHeader* e) {
-  first_element(0x74, e);
-  return record(0x74, {word(e)});
+  gauge_of_element(service::draw_elements, e);
+  return record(service::draw_elements, {word(e)});
 }
 uint32_t HOST_CALL uninstall_elements(ElementHeader* e) {
-  first_element(0x7C, e);
-  return record(0x7C, {word(e)});
+  gauge_of_element(service::uninstall_elements, e);
+  return record(service::uninstall_elements, {word(e)});
 }
 uint32_t HOST_CALL install_mouse_areas(MouseArea* list, GaugeHeader* h, void* a) {
-  Bench& b = *current_bench;
-  mouse_records(0x80, list, h);
-  if (b.header && b.module_record(b.header->elements[0], sizeof(StaticImageElement))) {
-    auto* image = reinterpret_cast<StaticImageElement*>(b.header->elements[0]);
-    if (a != static_cast<char*>(image->host_image) + 4) {
+  Gauge* g = gauge_of_mouse(service::install_mouse_areas, list, h);
+  ElementHeader* first = g ? g->first_element() : nullptr;
+  if (first && g->module.module_record(first, sizeof(StaticImageElement))) {
+    char* const host_image_4 = static_cast<char*>(reinterpret_cast<StaticImageElement*>(first)->host_image) + 4;
+    if (a != host_image_4) {
       char line[160];
-      std::snprintf(line, sizeof line, "install_mouse_areas was given %p, not host_image + 4 (%p)",
-                    a, static_cast<void*>(static_cast<char*>(image->host_image) + 4));
-      b.fault(line);
+      std::snprintf(line, sizeof line, "install_mouse_areas was given %p, not host_image + 4 (%p)", a,
+                    static_cast<void*>(host_image_4));
+      host->fault(line);
     }
   }
-  return record(0x80, {word(list), word(h), word(a)});
+  return record(service::install_mouse_areas, {word(list), word(h), word(a)});
 }
 uint32_t HOST_CALL register_mouse_areas(MouseArea* list, GaugeHeader* h) {
-  if (mouse_records(0x84, list, h)) current_bench->mouse_list = list;
-  return record(0x84, {word(list), word(h)});
+  if (Gauge* g = gauge_of_mouse(service::register_mouse_areas, list, h)) g->mouse_list = list;
+  return record(service::register_mouse_areas, {word(list), word(h)});
 }
 uint32_t HOST_CALL uninstall_mouse_areas(MouseArea* list, GaugeHeader* h) {
-  if (mouse_records(0x88, list, h)) current_bench->mouse_list = nullptr;
-  return record(0x88, {word(list), word(h)});
+  if (Gauge* g = gauge_of_mouse(service::uninstall_mouse_areas, list, h)) g->mouse_list = nullptr;
+  return record(service::uninstall_mouse_areas, {word(list), word(h)});
 }
 uint32_t HOST_CALL trigger_event(uint32_t event, uint32_t parameter) {
-  return record(0x90, {event, parameter});
+  return record(service::trigger_event, {event, parameter});
 }
 uint32_t HOST_CALL read_variable(ModuleVariable* v) {
-  Bench& b = *current_bench;
-  // Copied as bytes: the bench's own code must not touch the FPU while the
-  // module's control word (perhaps with exceptions unmasked) is in force.
-  if (b.module_writable(v, sizeof *v)) {
-    std::memcpy(&v->value, &b.variables[v->token & 255], 8);
+  // A variable record of the module that calls. Copied as bytes: the
+  // bench's own code must not touch the FPU while the module's control word
+  // (perhaps with exceptions unmasked) is in force.
+  const Module* m = host->calling_module();
+  if (m && m->module_writable(v, sizeof *v)) {
+    std::memcpy(&v->value, &host->variables[v->token & 255], 8);
   } else {
     char line[160];
     std::snprintf(line, sizeof line, "read_variable was given %p, not a writable ModuleVariable "
                   "of the module", static_cast<void*>(v));
-    b.fault(line);
+    host->fault(line);
   }
-  return record(0xA0, {word(v)});
+  return record(service::read_variable, {word(v)});
 }
 
 // Every other entry of the table: the module called something no gauge of
@@ -161,25 +142,20 @@ uint32_t HOST_CALL trap() {
   bench_work_done();
   ExitProcess(3);
 }
-constexpr int kTableEntries = kServiceTableEntries;
 template <int... I>
-constexpr std::array<void*, kTableEntries> make_traps(std::integer_sequence<int, I...>) {
+constexpr std::array<void*, kServiceTableEntries> make_traps(std::integer_sequence<int, I...>) {
   return {reinterpret_cast<void*>(&trap<I>)...};
 }
 
-alignas(4) void* service_table[kTableEntries];
+alignas(4) void* service_table[kServiceTableEntries];
 
 }  // namespace
 
-const char* service_name(uint32_t offset) {
-  for (const auto& s : kServices)
-    if (s.offset == offset) return s.name;
-  return "?";
-}
-
-PanelServices* bench_services() {
-  const auto traps = make_traps(std::make_integer_sequence<int, kTableEntries>());
-  for (int i = 0; i < kTableEntries; ++i) service_table[i] = traps[i];
+// The table, filled afresh, acting for `for_host` (null: none).
+PanelServices* host_service_table(Host* for_host) {
+  host = for_host;
+  const auto traps = make_traps(std::make_integer_sequence<int, kServiceTableEntries>());
+  for (int i = 0; i < kServiceTableEntries; ++i) service_table[i] = traps[i];
   auto* table = reinterpret_cast<PanelServices*>(service_table);
   table->query_elements = query_elements;
   table->install_elements = install_elements;
@@ -196,6 +172,8 @@ PanelServices* bench_services() {
   return table;
 }
 
-void bench_service_results(uint32_t* results) {
-  for (const auto& s : kServices) results[s.offset / 4] = 0x5E000000 | s.offset;
+// Distinct results, so a routine that hands back the wrong one shows.
+void host_service_results(uint32_t* results) {
+  for (uint32_t offset = 0; offset < kServiceTableEntries * 4; offset += 4)
+    if (std::strcmp(service_name(offset), "?") != 0) results[offset / 4] = 0x5E000000 | offset;
 }

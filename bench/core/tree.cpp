@@ -7,7 +7,8 @@
 #include <set>
 
 #include "bench/core/bitmap.h"
-#include "bench/core/host.h"
+#include "bench/core/gauge.h"
+#include "bench/core/module.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::string hex(const void* p) {
 
 }  // namespace
 
-size_t Bench::element_size(uint32_t type) {
+size_t Gauge::element_size(uint32_t type) {
   switch (type) {
     case StaticImage: return sizeof(StaticImageElement);
     case Needle: return sizeof(NeedleElement);
@@ -36,28 +37,34 @@ size_t Bench::element_size(uint32_t type) {
   return 0;
 }
 
-const char* Bench::element_kind(uint32_t type) {
+const char* Gauge::element_kind(uint32_t type) {
   static const char* const kinds[] = {"StaticImage", "Needle", "String", "Slider"};
   return type < 4 ? kinds[type] : "unknown type";
 }
 
-std::string Bench::element_label(const ElementHeader* e) {
-  const std::vector<ElementHeader*> all = elements();
+std::string Gauge::element_label(const ElementHeader* e) {
+  const std::vector<ElementHeader*>& all = elements();
   for (size_t i = 0; i < all.size(); ++i)
     if (all[i] == e) return "element " + std::to_string(i + 1) + " (" + element_kind(e->element_type) + ")";
   return "element at " + hex(e);
 }
 
-std::vector<ElementHeader*> Bench::elements() {
-  std::vector<ElementHeader*> out;
-  if (!header) return out;
+const std::vector<ElementHeader*>& Gauge::elements() {
+  if (!walked_) walk_elements();
+  return elements_;
+}
+
+void Gauge::walk_elements() {
+  walked_ = true;
+  std::vector<ElementHeader*>& out = elements_;
+  out.clear();
   std::set<ElementHeader*> seen;
   bool broken = false;
   // Depth first: an element, then the elements over it.
   auto walk = [&](auto&& self, ElementHeader** list, int depth, const std::string& whose) -> void {
     for (int i = 0; !broken; ++i) {
-      if (i == kMaxListEntries || !module_record(list + i, 4)) {
-        fault("the element list of " + whose + " at " + hex(list) +
+      if (i == kMaxListEntries || !module.module_record(list + i, 4)) {
+        host.fault("the element list of " + whose + " at " + hex(list) +
               (i == kMaxListEntries ? " has no null end within " + std::to_string(i) + " entries"
                                     : " runs out of the module without its null end"));
         broken = true;
@@ -67,16 +74,16 @@ std::vector<ElementHeader*> Bench::elements() {
       if (!e) return;
       const std::string label = "element " + std::to_string(out.size() + 1);
       if (seen.count(e)) {
-        fault(label + " at " + hex(e) + " is already in the tree: following_elements makes a cycle");
-      } else if (!module_record(e, sizeof *e)) {
-        fault(label + " at " + hex(e) + ", listed by " + whose + ", lies outside the module");
+        host.fault(label + " at " + hex(e) + " is already in the tree: following_elements makes a cycle");
+      } else if (!module.module_record(e, sizeof *e)) {
+        host.fault(label + " at " + hex(e) + ", listed by " + whose + ", lies outside the module");
       } else if (!element_size(e->element_type)) {
-        fault(label + " at " + hex(e) + " has element type " + std::to_string(e->element_type) +
+        host.fault(label + " at " + hex(e) + " has element type " + std::to_string(e->element_type) +
               ", which is none of the four");
-      } else if (!module_record(e, element_size(e->element_type))) {
-        fault(label + " (" + element_kind(e->element_type) + ") does not fit in the module");
+      } else if (!module.module_record(e, element_size(e->element_type))) {
+        host.fault(label + " (" + element_kind(e->element_type) + ") does not fit in the module");
       } else if (out.size() == kMaxElements || depth == kMaxDepth) {
-        fault("the element tree holds more than " +
+        host.fault("the element tree holds more than " +
               std::to_string(depth == kMaxDepth ? kMaxDepth : kMaxElements) +
               (depth == kMaxDepth ? " levels" : " elements") + ", more than a host handles");
       } else {
@@ -90,15 +97,14 @@ std::vector<ElementHeader*> Bench::elements() {
     }
   };
   walk(walk, header->elements, 0, "the gauge header");
-  return out;
 }
 
-std::vector<MouseArea*> Bench::mouse_areas() {
+std::vector<MouseArea*> Gauge::mouse_areas() {
   std::vector<MouseArea*> out;
   int open = 0;
   for (MouseArea* m = mouse_list; m; ++m) {
-    if (out.size() == kMaxMouseAreas || !module_record(m, sizeof *m)) {
-      fault("the mouse list at " + hex(mouse_list) +
+    if (out.size() == kMaxMouseAreas || !module.module_record(m, sizeof *m)) {
+      host.fault("the mouse list at " + hex(mouse_list) +
             (out.size() == kMaxMouseAreas ? " has no ListEnd within " + std::to_string(out.size()) +
                                                 " records"
                                           : " runs out of the module without its ListEnd record"));
@@ -106,31 +112,31 @@ std::vector<MouseArea*> Bench::mouse_areas() {
     }
     out.push_back(m);
     if (m->kind > ParentEnd) {
-      fault("mouse record " + std::to_string(out.size()) + " has kind " + std::to_string(m->kind) +
+      host.fault("mouse record " + std::to_string(out.size()) + " has kind " + std::to_string(m->kind) +
             ", which is none of the four");
       break;
     }
     if (m->kind == Parent) ++open;
     if (m->kind == ParentEnd && --open < 0) {
-      fault("mouse record " + std::to_string(out.size()) + " closes a group that was never opened");
+      host.fault("mouse record " + std::to_string(out.size()) + " closes a group that was never opened");
       break;
     }
-    if (m->kind == Child && m->event_flags && !in_module(reinterpret_cast<void*>(m->handler), 1))
-      fault("mouse record " + std::to_string(out.size()) + " asks for events but its handler " +
+    if (m->kind == Child && m->event_flags && !module.in_module(reinterpret_cast<void*>(m->handler), 1))
+      host.fault("mouse record " + std::to_string(out.size()) + " asks for events but its handler " +
             hex(reinterpret_cast<void*>(m->handler)) + " is not a routine of the module");
     if (m->kind == ListEnd) {
-      if (open) fault("the mouse list ends with " + std::to_string(open) + " group(s) still open");
+      if (open) host.fault("the mouse list ends with " + std::to_string(open) + " group(s) still open");
       break;
     }
   }
   return out;
 }
 
-std::vector<FailureBinding*> Bench::failures(ElementHeader* e) {
+std::vector<FailureBinding*> Gauge::failures(ElementHeader* e) {
   std::vector<FailureBinding*> out;
   for (FailureBinding* f = e->failure_list; f; ++f) {
-    if (out.size() == kMaxFailures || !module_record(f, sizeof *f)) {
-      fault("the failure list of " + element_label(e) +
+    if (out.size() == kMaxFailures || !module.module_record(f, sizeof *f)) {
+      host.fault("the failure list of " + element_label(e) +
             (out.size() == kMaxFailures ? " has no end row within " + std::to_string(out.size()) + " rows"
                                         : " runs out of the module without its end row"));
       break;
@@ -141,45 +147,42 @@ std::vector<FailureBinding*> Bench::failures(ElementHeader* e) {
   return out;
 }
 
-bool Bench::check_records() {
-  const size_t before = problems.size();
-  if (!module_record(header->name, 1))
-    fault("the gauge header's name " + hex(header->name) + " is not a string of the module");
+bool Gauge::check_records() {
+  const size_t before = host.problems.size();
+  if (!module.module_record(header->name, 1))
+    host.fault("the gauge header's name " + hex(header->name) + " is not a string of the module");
   else {
     size_t n = 0;
-    while (n < 256 && module_record(header->name + n, 1) && header->name[n]) ++n;
-    if (n == 256 || !module_record(header->name + n, 1))
-      fault("the gauge header's name has no end within the module");
+    while (n < 256 && module.module_record(header->name + n, 1) && header->name[n]) ++n;
+    if (n == 256 || !module.module_record(header->name + n, 1))
+      host.fault("the gauge header's name has no end within the module");
   }
-  const void* const routines[] = {
-      reinterpret_cast<void*>(header->gauge_query), reinterpret_cast<void*>(header->gauge_install),
-      reinterpret_cast<void*>(header->gauge_initialize), reinterpret_cast<void*>(header->gauge_update),
-      reinterpret_cast<void*>(header->gauge_generate), reinterpret_cast<void*>(header->gauge_draw),
-      reinterpret_cast<void*>(header->gauge_uninstall)};
-  for (int i = 0; i < 7; ++i)
-    if (!in_module(routines[i], 1))
-      fault(std::string(routine_name(i)) + " in the gauge header is " +
-            (routines[i] ? hex(routines[i]) + ", not a routine of the module" : "null"));
+  for (Routine r : kRoutines) {
+    const void* address = routine_address(*header, r);
+    if (!module.in_module(address, 1))
+      host.fault(std::string(routine_name(r)) + " in the gauge header is " +
+                 (address ? hex(address) + ", not a routine of the module" : "null"));
+  }
   for (ElementHeader* e : elements()) {
     const std::string label = element_label(e);
     // Every bitmap the records name, as the host loads it.
     Image bitmap;
-    const std::string bitmap_error = e->resource_id >= 0 ? load_bitmap(module, e->resource_id, bitmap) : "";
-    if (!bitmap_error.empty()) fault(label + ": " + bitmap_error);
+    const std::string bitmap_error = e->resource_id >= 0 ? load_bitmap(module.handle, e->resource_id, bitmap) : "";
+    if (!bitmap_error.empty()) host.fault(label + ": " + bitmap_error);
     auto callback = [&](const void* cb, const char* what) {
-      if (!in_module(cb, 1))
-        fault(label + ": its " + what + " is " + (cb ? hex(cb) + ", not a routine of the module" : "null"));
+      if (!module.in_module(cb, 1))
+        host.fault(label + ": its " + what + " is " + (cb ? hex(cb) + ", not a routine of the module" : "null"));
     };
     if (e->element_type == Needle) {
       auto* n = reinterpret_cast<NeedleElement*>(e);
       callback(reinterpret_cast<void*>(n->callback), "callback");
       if (!n->point_table)
-        fault(label + ": its point table is null");
+        host.fault(label + ": its point table is null");
       else if (n->point_count < 1 || n->point_count > kMaxPoints)
-        fault(label + ": its point count " + std::to_string(n->point_count) + " is not 1 to " +
+        host.fault(label + ": its point count " + std::to_string(n->point_count) + " is not 1 to " +
               std::to_string(kMaxPoints));
-      else if (!module_record(n->point_table, sizeof(NeedleMapPoint) * size_t(n->point_count)))
-        fault(label + ": its " + std::to_string(n->point_count) + " point rows at " +
+      else if (!module.module_record(n->point_table, sizeof(NeedleMapPoint) * size_t(n->point_count)))
+        host.fault(label + ": its " + std::to_string(n->point_count) + " point rows at " +
               hex(n->point_table) + " do not lie in the module");
     } else if (e->element_type == String) {
       callback(reinterpret_cast<void*>(reinterpret_cast<StringElement*>(e)->callback), "callback");
@@ -190,5 +193,5 @@ bool Bench::check_records() {
     }
     failures(e);
   }
-  return problems.size() == before;
+  return host.problems.size() == before;
 }

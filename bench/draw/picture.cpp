@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/core/module.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -150,7 +152,7 @@ double needle_degrees(const NeedleElement& n, double value) {
   return degrees_of(rows[count - 1]);
 }
 
-Image compose(Bench& b) {
+Image compose(Gauge& b) {
   Image frame;
   auto reading = [&](ElementHeader* e, int axis) {
     for (const Reading& r : b.readings)
@@ -159,8 +161,8 @@ Image compose(Bench& b) {
   };
   for (ElementHeader* e : b.elements()) {
     Image bm;
-    std::string bitmap_error = e->resource_id >= 0 ? load_bitmap(b.module, e->resource_id, bm) : "";
-    if (!bitmap_error.empty()) b.fault(b.element_label(e) + ": " + bitmap_error);
+    std::string bitmap_error = e->resource_id >= 0 ? load_bitmap(b.module.handle, e->resource_id, bm) : "";
+    if (!bitmap_error.empty()) b.host.fault(b.element_label(e) + ": " + bitmap_error);
     const bool has_bitmap = e->resource_id >= 0 && bitmap_error.empty();
     if (e->element_type == StaticImage && has_bitmap) {
       if (frame.pixels.empty()) frame = Image(bm.width, bm.height);
@@ -171,7 +173,7 @@ Image compose(Bench& b) {
       const Reading* r = reading(e, -1);
       auto& needle = *reinterpret_cast<NeedleElement*>(e);
       if (needle.point_count < 1 || needle.point_count > 1024 ||
-          !b.module_record(needle.point_table, sizeof(NeedleMapPoint) * size_t(needle.point_count)))
+          !b.module.module_record(needle.point_table, sizeof(NeedleMapPoint) * size_t(needle.point_count)))
         continue;  // reported when the records were checked
       draw_needle(frame, bm, *e, needle_degrees(needle, r ? r->call.st0_double() : 0.0));
     } else if (e->element_type == Slider && has_bitmap && !(e->image_flags & Hidden)) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/core/bitmap.h"
-#include "bench/core/host.h"
+#include "bench/core/gauge.h"
 
 // The needle's direction for a value, in degrees clockwise from +x: the
 // angle is interpolated between the two rows around the value, and stays on
@@ -15,8 +15,9 @@
 double needle_degrees(const NeedleElement& needle, double value);
 
 // The background, then every element in tree order over it, black being
-// transparent in everything drawn over the background. Uses b.readings.
-Image compose(Bench& b);
+// transparent in everything drawn over the background. Uses the gauge's
+// latest readings.
+Image compose(Gauge& gauge);
 
 Image scaled(const Image& image, int factor);  // nearest neighbour
 // Frames side by side in rows, each labelled underneath.

@@ -1,0 +1,103 @@
+#include "bench/core/protocol.h"
+
+namespace {
+
+constexpr struct {
+  uint32_t offset;
+  const char* name;
+} kServiceNames[] = {
+    {service::query_elements, "query_elements"},
+    {service::install_elements, "install_elements"},
+    {service::initialize_elements, "initialize_elements"},
+    {service::update_elements, "update_elements"},
+    {service::generate_elements, "generate_elements"},
+    {service::draw_elements, "draw_elements"},
+    {service::uninstall_elements, "uninstall_elements"},
+    {service::install_mouse_areas, "install_mouse_areas"},
+    {service::register_mouse_areas, "register_mouse_areas"},
+    {service::uninstall_mouse_areas, "uninstall_mouse_areas"},
+    {service::trigger_event, "trigger_event"},
+    {service::read_variable, "read_variable"},
+};
+
+// What an argument of an expected call must be.
+enum class Arg { Element, Argument, MouseList, Header, HostImage4 };
+struct Call {
+  uint32_t offset;
+  int count;
+  Arg args[3];
+};
+struct Contract {
+  int count;
+  Call calls[3];
+};
+// By routine, in kRoutines order.
+constexpr Contract kContracts[] = {
+    {1, {{service::query_elements, 1, {Arg::Element}}}},
+    {3,
+     {{service::install_elements, 2, {Arg::Element, Arg::Argument}},
+      {service::install_mouse_areas, 3, {Arg::MouseList, Arg::Header, Arg::HostImage4}},
+      {service::register_mouse_areas, 2, {Arg::MouseList, Arg::Header}}}},
+    {1, {{service::initialize_elements, 1, {Arg::Element}}}},
+    {1, {{service::update_elements, 1, {Arg::Element}}}},
+    {1, {{service::generate_elements, 2, {Arg::Element, Arg::Argument}}}},
+    {1, {{service::draw_elements, 1, {Arg::Element}}}},
+    {2,
+     {{service::uninstall_mouse_areas, 2, {Arg::MouseList, Arg::Header}},
+      {service::uninstall_elements, 1, {Arg::Element}}}},
+};
+
+}  // namespace
+
+const char* routine_name(Routine routine) {
+  static const char* const names[] = {"gauge_query", "gauge_install", "gauge_initialize", "gauge_update",
+                                      "gauge_generate", "gauge_draw", "gauge_uninstall"};
+  return names[int(routine)];
+}
+
+bool routine_takes_argument(Routine routine) {
+  return routine == Routine::Install || routine == Routine::Generate;
+}
+
+const void* routine_address(const GaugeHeader& h, Routine routine) {
+  switch (routine) {
+    case Routine::Query: return reinterpret_cast<const void*>(h.gauge_query);
+    case Routine::Install: return reinterpret_cast<const void*>(h.gauge_install);
+    case Routine::Initialize: return reinterpret_cast<const void*>(h.gauge_initialize);
+    case Routine::Update: return reinterpret_cast<const void*>(h.gauge_update);
+    case Routine::Generate: return reinterpret_cast<const void*>(h.gauge_generate);
+    case Routine::Draw: return reinterpret_cast<const void*>(h.gauge_draw);
+    case Routine::Uninstall: return reinterpret_cast<const void*>(h.gauge_uninstall);
+  }
+  return nullptr;
+}
+
+const char* service_name(uint32_t offset) {
+  for (const auto& s : kServiceNames)
+    if (s.offset == offset) return s.name;
+  return "?";
+}
+
+std::vector<ServiceCall> expected_calls(Routine routine, const ExpectedArguments& records) {
+  std::vector<ServiceCall> out;
+  const Contract& contract = kContracts[int(routine)];
+  for (int i = 0; i < contract.count; ++i) {
+    const Call& c = contract.calls[i];
+    ServiceCall call{c.offset, {}, c.count};
+    for (int a = 0; a < c.count; ++a)
+      switch (c.args[a]) {
+        case Arg::Element: call.args[a] = records.first_element; break;
+        case Arg::Argument: call.args[a] = records.argument; break;
+        case Arg::MouseList: call.args[a] = records.mouse_list; break;
+        case Arg::Header: call.args[a] = records.header; break;
+        case Arg::HostImage4: call.args[a] = records.host_image_4; break;
+      }
+    out.push_back(call);
+  }
+  return out;
+}
+
+uint32_t mouse_event_for(const MouseArea& area) {
+  if (area.event_flags & MouseLeftPress) return MouseLeftPress;
+  return area.event_flags & (~area.event_flags + 1);  // the lowest bit set
+}

@@ -1,0 +1,169 @@
+// The supervisor and the worker's side of it (supervisor.h).
+#include "bench/core/supervisor.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+WatchState* watch = nullptr;  // the worker's view of the shared state
+}  // namespace
+
+WatchState* worker_watch() { return watch; }
+
+// The bench's own process is the supervisor: it runs the program again as
+// the worker (`--work MAPPING` in front of the same arguments), shares the
+// watch state with it, and ends it when a call runs too long. The exit
+// status is the worker's, or 1 for a call that did not return, or for a
+// worker that ended before its report. With `again_after_hang` (the live
+// window) a worker ended for a call that did not return is started anew,
+// told why in BENCH_VIEW_FAULT. Temporary copies of the module a worker
+// made go when it has ended, however it ended, and so do those of any run
+// that could not tidy up (its supervisor was ended from outside).
+namespace {
+
+uint64_t start_time(HANDLE process) {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  return uint64_t(created.dwHighDateTime) << 32 | created.dwLowDateTime;
+}
+
+// Whether the process that made a copy still runs: the id alone does not
+// say, as Wine gives a freed id to a later process.
+bool owner_running(DWORD id, uint64_t started) {
+  HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, id);
+  if (!h) return false;
+  DWORD code = 0;
+  const bool running = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE && start_time(h) == started;
+  CloseHandle(h);
+  return running;
+}
+
+// Every copy whose owner no longer runs (one still loaded somewhere stays).
+void remove_orphaned_copies() {
+  char dir[MAX_PATH];
+  if (!GetTempPathA(sizeof dir, dir)) return;
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((std::string(dir) + "bench-*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    unsigned long id = 0;
+    unsigned long long started = 0;
+    char kind[8];
+    int end = 0;
+    if (std::sscanf(found.cFileName, "bench-%7[a-z]-%lu-%16llx-%n", kind, &id, &started, &end) == 3 && end &&
+        !owner_running(DWORD(id), started))
+      DeleteFileA((std::string(dir) + found.cFileName).c_str());
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+}
+
+}  // namespace
+
+std::string module_copy_path(const char* kind, size_t n, const std::string& suffix) {
+  char dir[MAX_PATH];
+  if (!GetTempPathA(sizeof dir, dir)) dir[0] = 0;
+  char name[96];
+  std::snprintf(name, sizeof name, "bench-%s-%lu-%016llx-%zu", kind, static_cast<unsigned long>(GetCurrentProcessId()),
+                static_cast<unsigned long long>(start_time(GetCurrentProcess())), n);
+  return dir + (name + suffix);
+}
+
+int bench_supervise(bool again_after_hang) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0,
+                                      sizeof(WatchState), nullptr);
+  auto* state = mapping ? static_cast<WatchState*>(
+                              MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(WatchState)))
+                        : nullptr;
+  char program[MAX_PATH];
+  if (!state || !GetModuleFileNameA(nullptr, program, sizeof program)) return 2;
+  // Ctrl-C ends the worker; this process waits for it, then tidies up.
+  SetConsoleCtrlHandler(nullptr, TRUE);
+  // The same command line, program name aside.
+  const char* rest = GetCommandLineA();
+  if (*rest == '"') {
+    rest = std::strchr(rest + 1, '"');
+    rest = rest ? rest + 1 : "";
+  } else {
+    while (*rest && *rest != ' ' && *rest != '\t') ++rest;
+  }
+  remove_orphaned_copies();  // of earlier runs that could not
+  std::string command = std::string("\"") + program + "\" --work " +
+                        std::to_string(reinterpret_cast<uintptr_t>(mapping)) + rest;
+  for (;;) {
+    std::memset(state, 0, sizeof *state);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    std::fflush(stdout);
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+      return std::fprintf(stderr, "error: cannot start the bench's worker\n"), 2;
+    CloseHandle(pi.hThread);
+    // A call is timed on this process's clock from when it was first seen
+    // under way (the two processes' clocks need not agree to the tick).
+    LONG seen = -1;
+    DWORD since = 0;
+    bool hung = false;
+    while (!hung && WaitForSingleObject(pi.hProcess, 50) == WAIT_TIMEOUT) {
+      const LONG depth = state->depth, sequence = state->sequence;
+      const DWORD now = GetTickCount();
+      if (depth <= 0 || depth > kMaxCallDepth) {
+        seen = -1;
+        continue;
+      }
+      if (sequence != seen) {
+        seen = sequence;
+        since = now;
+        continue;
+      }
+      if (now - since <= state->timeout) continue;
+      TerminateProcess(pi.hProcess, 1);
+      WaitForSingleObject(pi.hProcess, INFINITE);
+      char line[200];
+      std::snprintf(line, sizeof line, "%.95s did not return within %lu ms", state->names[depth],
+                    static_cast<unsigned long>(state->timeout));
+      std::printf("fault: %s\n", line);
+      remove_orphaned_copies();
+      CloseHandle(pi.hProcess);
+      if (!again_after_hang) return std::printf("FAULTS FOUND\n"), 1;
+      SetEnvironmentVariableA("BENCH_VIEW_FAULT", line);
+      hung = true;
+    }
+    if (hung) continue;
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    remove_orphaned_copies();
+    CloseHandle(pi.hProcess);
+    if (!state->finished) {
+      // Ended before its report: something in the module ended the process,
+      // through a routine the bench could not take from under it.
+      const LONG depth = state->depth;
+      if (depth > 0 && depth <= kMaxCallDepth)
+        std::printf("fault: the module ended the process during %.95s (exit status %lu)\n",
+                    state->names[depth], static_cast<unsigned long>(code));
+      else
+        std::printf("fault: the bench's worker ended before its report, outside any call into the "
+                    "module (exit status 0x%08lX)\n", static_cast<unsigned long>(code));
+      std::printf("FAULTS FOUND\n");
+      return 1;
+    }
+    return int(code);
+  }
+}
+
+void bench_work_done() {
+  std::fflush(stdout);
+  if (watch) watch->finished = 1;
+}
+
+// In the worker: takes "--work MAPPING" out of the arguments and times
+// every call from then on. False when this process is not the worker.
+bool bench_is_worker(int& argc, char** argv) {
+  if (argc < 3 || std::strcmp(argv[1], "--work") != 0) return false;
+  HANDLE mapping = reinterpret_cast<HANDLE>(std::strtoul(argv[2], nullptr, 10));
+  watch = static_cast<WatchState*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(WatchState)));
+  for (int i = 1; i + 2 <= argc; ++i) argv[i] = argv[i + 2];
+  argc -= 2;
+  return true;
+}

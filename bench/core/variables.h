@@ -1,0 +1,25 @@
+// The host variables the bench knows by name, with their units and the
+// range a flight gives them, and numbers as the bench's arguments write
+// them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct HostVariableInfo {
+  const char* name;
+  uint32_t token;
+  const char* unit;
+  double low, high;
+};
+const std::vector<HostVariableInfo>& host_variables();
+const HostVariableInfo* variable_info(uint32_t token);  // null for others
+// Host variables by name in any case ("Latitude", "latitude") or token
+// number ("71").
+bool parse_variable(const std::string& name, uint32_t& token);
+const char* variable_name(uint32_t token);
+std::string variable_label(uint32_t token);  // its name, or its number if it has none
+// A whole string as a number (strtod syntax, "nan" and "inf" included, and
+// "snan" for a signalling NaN).
+bool parse_number(const std::string& text, double& value);
