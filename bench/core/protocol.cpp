@@ -6,18 +6,9 @@ constexpr struct {
   uint32_t offset;
   const char* name;
 } kServiceNames[] = {
-    {service::query_elements, "query_elements"},
-    {service::install_elements, "install_elements"},
-    {service::initialize_elements, "initialize_elements"},
-    {service::update_elements, "update_elements"},
-    {service::generate_elements, "generate_elements"},
-    {service::draw_elements, "draw_elements"},
-    {service::uninstall_elements, "uninstall_elements"},
-    {service::install_mouse_areas, "install_mouse_areas"},
-    {service::register_mouse_areas, "register_mouse_areas"},
-    {service::uninstall_mouse_areas, "uninstall_mouse_areas"},
-    {service::trigger_event, "trigger_event"},
-    {service::read_variable, "read_variable"},
+#define BENCH_SERVICE_NAME(name) {service::name, #name},
+    BENCH_SERVICES(BENCH_SERVICE_NAME)
+#undef BENCH_SERVICE_NAME
 };
 
 // What an argument of an expected call must be.

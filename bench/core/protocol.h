@@ -18,20 +18,16 @@ const char* routine_name(Routine routine);                      // "gauge_update
 bool routine_takes_argument(Routine routine);                   // install and generate
 const void* routine_address(const GaugeHeader& header, Routine routine);
 
-// Where each service the gauges call sits in PanelServices.
+// The services the gauges call, each once: where it sits in PanelServices
+// and, by the same name, what the bench calls it in reports.
+#define BENCH_SERVICES(X)                                                                \
+  X(query_elements) X(install_elements) X(initialize_elements) X(update_elements)        \
+  X(generate_elements) X(draw_elements) X(uninstall_elements) X(install_mouse_areas)     \
+  X(register_mouse_areas) X(uninstall_mouse_areas) X(trigger_event) X(read_variable)
 namespace service {
-constexpr uint32_t query_elements = offsetof(PanelServices, query_elements);
-constexpr uint32_t install_elements = offsetof(PanelServices, install_elements);
-constexpr uint32_t initialize_elements = offsetof(PanelServices, initialize_elements);
-constexpr uint32_t update_elements = offsetof(PanelServices, update_elements);
-constexpr uint32_t generate_elements = offsetof(PanelServices, generate_elements);
-constexpr uint32_t draw_elements = offsetof(PanelServices, draw_elements);
-constexpr uint32_t uninstall_elements = offsetof(PanelServices, uninstall_elements);
-constexpr uint32_t install_mouse_areas = offsetof(PanelServices, install_mouse_areas);
-constexpr uint32_t register_mouse_areas = offsetof(PanelServices, register_mouse_areas);
-constexpr uint32_t uninstall_mouse_areas = offsetof(PanelServices, uninstall_mouse_areas);
-constexpr uint32_t trigger_event = offsetof(PanelServices, trigger_event);
-constexpr uint32_t read_variable = offsetof(PanelServices, read_variable);
+#define BENCH_SERVICE_OFFSET(name) constexpr uint32_t name = offsetof(PanelServices, name);
+BENCH_SERVICES(BENCH_SERVICE_OFFSET)
+#undef BENCH_SERVICE_OFFSET
 }  // namespace service
 constexpr int kServiceTableEntries = 64;  // entries of the bench's service table
 const char* service_name(uint32_t offset);  // "update_elements", "?" for others
