@@ -12,22 +12,14 @@ here="$(cd "$(dirname "$0")" && pwd)"
 action=$1 state=$2
 unset WINEPREFIX
 source "$here/../scripts/wine-env.sh"
-
-server_pid() {  # the process id of this prefix's wineserver, if one runs
-  local pid
-  for pid in $(pgrep -x 'wineserver|wineserver64|wineserver32'); do
-    grep -qzx "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null && echo "$pid" && return
-  done
-}
+source "$here/wine_processes.sh"
 
 other_programs() {  # programs of the prefix's session other than Wine's own
   local pid
-  for pid in /proc/[0-9]*; do
-    case "$(readlink "$pid/exe" 2>/dev/null)" in */wine*|*/qemu-i386*) ;; *) continue ;; esac
-    grep -qzx "WINEPREFIX=$WINEPREFIX" "$pid/environ" 2>/dev/null || continue
-    case "$(cat "$pid/comm" 2>/dev/null)" in
+  for pid in $(wine_pids); do
+    case "$(cat "/proc/$pid/comm" 2>/dev/null)" in
       wineserver*|services.exe|winedevice.exe|plugplay.exe|svchost.exe|explorer.exe|rpcss.exe|conhost.exe|winedbg*) ;;
-      *) echo "${pid#/proc/}" ;;
+      *) echo "$pid" ;;
     esac
   done
 }
@@ -56,7 +48,7 @@ case $action in
       3) ;;
       *) echo "FAILED: no Wine session in $WINEPREFIX"; exit 1 ;;
     esac
-    server_pid >"$state/server"
+    server_pids >"$state/server"
     # Its own process group, so that the end can stop all of it, and no
     # descriptor of CTest's: the test ends while the check goes on.
     export "$mark"
@@ -70,8 +62,8 @@ case $action in
     if ! kill -0 "$check" 2>/dev/null; then
       echo "FAILED: the user's bench check ended during the tests:"; cat "$state/check.log"
       failed=1
-    elif [ "$(server_pid)" != "$(cat "$state/server")" ]; then
-      echo "FAILED: the user's Wine session was stopped or replaced (server $(cat "$state/server"), now $(server_pid))"
+    elif [ "$(server_pids)" != "$(cat "$state/server")" ]; then
+      echo "FAILED: the user's Wine session was stopped or replaced (server $(cat "$state/server"), now $(server_pids))"
       failed=1
     elif grep -qE "^(fault|error|verdict|FAULTS)" "$state/check.log"; then
       echo "FAILED: the user's bench check did not go on as it should:"; cat "$state/check.log"

@@ -11,23 +11,12 @@ set -uo pipefail
 root=$1
 export WINEPREFIX=$2 WINE_BOOT_STALL=8 WINE_BOOT_ATTEMPTS=2
 source "$root/scripts/wine-env.sh"
+source "$root/tests/wine_processes.sh"
 session="$root/scripts/wine-session.sh"
 work=$(mktemp -d)
 failed=0 passed=0
 fail() { echo "FAILED: $*"; failed=$((failed + 1)); }
 
-wine_pids() {  # the processes of this prefix's session, found quickly
-  local pid
-  for pid in $(ps -eo pid=,comm= | awk '$2 ~ /\.exe$|^wine/ { print $1 }'); do
-    grep -qzx "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null && echo "$pid"
-  done
-}
-server_pids() {  # its server: while the server is stopped, every program waits
-  local pid
-  for pid in $(pgrep '^wineserver'); do
-    grep -qzx "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null && echo "$pid"
-  done
-}
 programs_up() {  # a program of the session other than the server is running
   local pid
   for pid in $(wine_pids); do
