@@ -29,6 +29,12 @@ Gauge::~Gauge() {
     if (text) VirtualFree(text - kTextGuard, 0, MEM_RELEASE);
 }
 
+std::string Gauge::name() const {
+  std::string out;
+  for (const char* c = header->name; module.module_record(c, 1) && *c && out.size() < 255; ++c) out += *c;
+  return out;
+}
+
 ElementHeader* Gauge::first_element() const {
   return module.module_record(header->elements, sizeof *header->elements) ? header->elements[0] : nullptr;
 }

@@ -28,6 +28,10 @@ class Gauge {
   Host& host;
   GaugeHeader* const header;
 
+  // The header's name, as panel.cfg names the gauge: "module!name". Empty
+  // when it is not a readable string of the module.
+  std::string name() const;
+
   // One of the gauge's routines, called as the host does; its result.
   uint32_t routine(Routine routine, uint32_t argument = 0);
 

@@ -38,6 +38,22 @@ Module::~Module() {
   if (handle && !faulted) FreeLibrary(handle);
 }
 
+Gauge* Module::find_gauge(const std::string& wanted) const {
+  auto lower = [](std::string s) {
+    for (char& c : s) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return s;
+  };
+  for (const std::unique_ptr<Gauge>& g : gauges)
+    if (lower(g->name()) == lower(wanted)) return g.get();
+  return nullptr;
+}
+
+std::string Module::gauge_names() const {
+  std::string out;
+  for (const std::unique_ptr<Gauge>& g : gauges) out += (out.empty() ? "" : ", ") + g->name();
+  return out;
+}
+
 bool Module::check_file(std::string& error) {
   pe = read_pe(path);
   if (!pe.error.empty()) return error = pe.error, false;

@@ -31,6 +31,9 @@ class Module {
   bool faulted = false;         // it faulted: no more calls into it
 
   Gauge& gauge(size_t index = 0) { return *gauges[index]; }
+  // The gauge of that name, in any case, as panel.cfg names it; null for none.
+  Gauge* find_gauge(const std::string& name) const;
+  std::string gauge_names() const;  // "left, middle, right"
 
   // Memory of the module the bench may follow.
   bool in_module(const void* p, size_t size) const;
