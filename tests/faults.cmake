@@ -24,6 +24,7 @@ set(FAULT_ROWS
   "TEXT_OVERRUN         |dump|1|the text callback of element 3 \\(String\\) wrote 9996 byte\\(s\\) past the 4 it may use"
   "TEXT_ONE_PAST        |dump|1|the text callback of element 3 \\(String\\) wrote 1 byte\\(s\\) past the 4 it may use"
   "TEXT_BEFORE          |dump|1|the text callback of element 3 \\(String\\) wrote before its buffer"
+  "FOREIGN_ROOT         |dump|1|fault: update_elements was given [0-9a-fA-F]+, not the first element of any gauge \\(called by fault_foreign_root.dll\\)\n"
   "CYCLE                |dump|1|element 3 at [0-9A-Fa-f]+ is already in the tree: following_elements makes a cycle"
   "NO_LIST_END          |dump|1|element 3 at 0*10, listed by element 1, lies outside the module"
   "HUGE_TREE            |dump|1|the element tree holds more than 32 levels"

@@ -16,13 +16,20 @@
 //   memory      heap, committed memory, GDI and USER objects, handles over
 //               thousands of frames
 //   cost        the median frame against the host's 55 ms frame period
+//   together    (a module of several gauges) all installed and run at once,
+//               as alone; each uninstalled while the others go on
+//
+// In a module of several gauges, the rows from records to cost are said
+// for each gauge, its name first.
 //
 // Exit status 0 when nothing failed, 1 when something did, 2 when the file
 // is not a gauge module.
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +46,7 @@ struct Row {
   const char* name;
   Result result;
   std::string found;
+  std::string gauge;  // the gauge the row is about, in a module of several
 };
 
 // What a row found.
@@ -143,7 +151,8 @@ std::string json_string(const std::string& s) {
 
 class Check {
  public:
-  Check(std::string path, const Options& options) : path_(std::move(path)), options_(options) {}
+  Check(const GaugeName& named, const Options& options)
+      : path_(named.module), only_(named.gauge), options_(options) {}
   ~Check() {
     close();
     for (const std::string& copy : copies_) DeleteFileA(copy.c_str());  // those still loaded stay
@@ -167,9 +176,11 @@ class Check {
       }
       std::fprintf(f, "{\n  \"module\": %s,\n  \"rows\": [\n", json_string(path_).c_str());
       for (size_t i = 0; i < rows_.size(); ++i)
-        std::fprintf(f, "    {\"property\": %s, \"result\": \"%s\", \"found\": %s}%s\n",
-                     json_string(rows_[i].name).c_str(), kResultNames[rows_[i].result],
-                     json_string(rows_[i].found).c_str(), i + 1 < rows_.size() ? "," : "");
+        std::fprintf(f, "    {\"property\": %s, %s\"result\": \"%s\", \"found\": %s}%s\n",
+                     json_string(rows_[i].name).c_str(),
+                     rows_[i].gauge.empty() ? "" : ("\"gauge\": " + json_string(rows_[i].gauge) + ", ").c_str(),
+                     kResultNames[rows_[i].result], json_string(rows_[i].found).c_str(),
+                     i + 1 < rows_.size() ? "," : "");
       std::fprintf(f, "  ],\n  \"failed\": %d,\n  \"warnings\": %d,\n  \"verdict\": \"%s\"\n}\n",
                    failed, warned, failed ? "not ready" : "ready");
       std::fclose(f);
@@ -182,27 +193,31 @@ class Check {
   // result on a fresh load of the module.
   struct RowSpec {
     const char* name;
-    Found (Check::*run)();
+    Found (Check::*run)(size_t gauge);
     bool needs_module;  // drives the gauge: not run when the module does not load
+    bool per_gauge;     // said for each gauge of the module
     bool early;         // run before the others that drive the gauge
   };
   static const RowSpec kRows[];
 
   std::string path_;
+  std::string only_;            // MODULE!GAUGE: the one gauge checked
+  std::vector<size_t> checked_; // the gauges checked, by their place in Linkage's list
   Options options_;
   PeFile pe_;                   // the file as read before it ran
   std::vector<Row> rows_;
   std::unique_ptr<Host> host_;
   Module* module_ = nullptr;    // loaded by host_, if it loads
-  Gauge* gauge_ = nullptr;      // its gauge
+  std::vector<Gauge*> gauges_;  // its gauges, installed
   size_t seen_ = 0;             // problems already reported in a row
   bool moved_ = false;          // loads away from its preferred base
   bool copies_needed_ = false;  // a load faulted: load copies from now on
   std::vector<std::string> copies_;
 
-  void add(const char* name, Result result, const std::string& found) {
-    rows_.push_back({name, result, found});
-    std::printf("%s %-10s %s\n", kResultNames[result], name, found.c_str());
+  void add(const char* name, Result result, const std::string& found, const std::string& gauge = "") {
+    rows_.push_back({name, result, found, gauge});
+    std::printf("%s %-10s %s%s\n", kResultNames[result], name, gauge.empty() ? "" : (gauge + ": ").c_str(),
+                found.c_str());
     std::fflush(stdout);
   }
 
@@ -210,14 +225,15 @@ class Check {
   void close() {
     if (module_ && module_->faulted) copies_needed_ = true;
     module_ = nullptr;
-    gauge_ = nullptr;
+    gauges_.clear();
     host_.reset();
   }
 
-  // A freshly loaded, installed gauge, in a host of its own. A module that
-  // faulted stays loaded, as it is not safe to unload, so from then on each
-  // load is of a copy of the file: a new instance, with its own state.
-  LoadResult open(bool moved) {
+  // A freshly loaded module with its gauges installed (all, or only the one
+  // given), in a host of its own. A module that faulted stays loaded, as it
+  // is not safe to unload, so from then on each load is of a copy of the
+  // file: a new instance, with its own state.
+  LoadResult open(bool moved, int alone = -1) {
     close();
     std::string file = path_;
     if (copies_needed_) {
@@ -232,18 +248,26 @@ class Check {
                                            .name = path_.substr(path_.find_last_of("/\\") + 1)});
     if (!loaded) return loaded;
     module_ = loaded.module;
-    gauge_ = &module_->gauge();
-    gauge_->routine(Routine::Install, 0x00C0FFEE);
+    if (checked_.empty()) {  // the first load: which gauges are checked
+      for (size_t i = 0; i < module_->gauges.size(); ++i)
+        if (only_.empty() || module_->find_gauge(only_) == &module_->gauge(i)) checked_.push_back(i);
+      if (checked_.empty()) return loaded;
+    }
+    for (size_t i : checked_) {
+      if (alone >= 0 && i != size_t(alone)) continue;
+      gauges_.push_back(&module_->gauge(i));
+      gauges_.back()->routine(Routine::Install, 0x00C0FFEE);
+    }
     host_->calls.clear();
     return loaded;
   }
   // A fresh load for each row, so that no row inherits what the one before
   // left in the module (unless it faulted: then Windows keeps it loaded).
   // What loading and installing found belongs to the records row.
-  Gauge& gauge() {
+  Gauge& gauge(size_t index) {
     open(moved_);
     seen_ = host_->problems.size();
-    return *gauge_;
+    return module_->gauge(index);
   }
   // The first problem since the row began, or an empty string.
   std::string new_problem() const {
@@ -274,8 +298,11 @@ class Check {
     host_->calls.clear();
     return tokens;
   }
-  std::string module_name() const {
-    return path_.find(' ') == std::string::npos ? path_ : "\"" + path_ + "\"";
+  // The gauge as a command line names it: MODULE, or MODULE!GAUGE in a
+  // module of several.
+  std::string module_name(const Gauge& g) const {
+    const std::string name = g.module.gauges.size() > 1 ? path_ + "!" + g.name() : path_;
+    return name.find(' ') == std::string::npos ? name : "\"" + name + "\"";
   }
   static std::string hex(uint32_t v) {
     char s[16];
@@ -284,7 +311,7 @@ class Check {
   }
   static uint32_t word(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
 
-  Found file() {
+  Found file(size_t) {
     const PeFile& pe = pe_;
     std::vector<std::string> wrong;
     for (const PeExport& e : pe.exports)
@@ -295,20 +322,21 @@ class Check {
       if (s.writable() && s.executable())
         wrong.push_back("section " + s.name + " is both writable and executable");
     std::string bitmaps;
-    for (ElementHeader* e : gauge_ ? gauge_->elements() : std::vector<ElementHeader*>()) {
-      if (e->resource_id < 0) continue;
-      if (!pe.find_resource(uintptr_t(RT_BITMAP), uint32_t(e->resource_id)))
-        wrong.push_back(gauge_->element_label(e) + " names bitmap " + std::to_string(e->resource_id) +
-                        ", which the file does not carry");
-      else
-        (bitmaps += ' ') += std::to_string(e->resource_id);
-    }
+    for (Gauge* g : gauges_)
+      for (ElementHeader* e : g->elements()) {
+        if (e->resource_id < 0) continue;
+        if (!pe.find_resource(uintptr_t(RT_BITMAP), uint32_t(e->resource_id)))
+          wrong.push_back((gauges_.size() > 1 ? g->name() + "'s " : "") + g->element_label(e) +
+                          " names bitmap " + std::to_string(e->resource_id) + ", which the file does not carry");
+        else if ((bitmaps + ' ').find(' ' + std::to_string(e->resource_id) + ' ') == std::string::npos)
+          (bitmaps += ' ') += std::to_string(e->resource_id);
+      }
     if (!wrong.empty()) return {Fail, wrong[0]};
     return {Pass, "a 32-bit DLL exporting ImportTable (1) and Linkage (2), " + std::to_string(pe.sections.size()) +
                       " sections, bitmaps" + (bitmaps.empty() ? " none" : bitmaps)};
   }
 
-  Found imports() {
+  Found imports(size_t) {
     const PeFile& pe = pe_;
     std::string list, runtime, newer;
     for (const PeImport& imp : pe.imports) {
@@ -332,7 +360,7 @@ class Check {
     return {Pass, list};
   }
 
-  Found relocation() {
+  Found relocation(size_t) {
     const uint32_t base = pe_.image_base, size = pe_.reloc_size;
     const LoadResult moved = open(true);
     if (!moved) {
@@ -350,8 +378,8 @@ class Check {
                       " bytes of relocations"};
   }
 
-  Found records() {
-    Gauge& g = gauge();
+  Found records(size_t index) {
+    Gauge& g = gauge(index);
     seen_ = 0;
     g.check_records();
     const size_t elements = g.elements().size(), areas = g.mouse_areas().size();
@@ -366,8 +394,8 @@ class Check {
   // records, pass on its argument and hand back what the last service
   // returned. Different results each time, so a routine that keeps one
   // shows.
-  Found routines() {
-    Gauge& g = gauge();
+  Found routines(size_t index) {
+    Gauge& g = gauge(index);
     Host& host = *host_;
     host.evaluate_on_update = false;
     g.routine(Routine::Uninstall);  // from an installed gauge to a fresh start
@@ -417,9 +445,9 @@ class Check {
                   "services in order and handed back their results; the service table unchanged"};
   }
 
-  Found fpu() {
-    const std::vector<uint32_t> tokens = variables_read(gauge());
-    Gauge& g = gauge();
+  Found fpu(size_t index) {
+    const std::vector<uint32_t> tokens = variables_read(gauge(index));
+    Gauge& g = gauge(index);
     const FpuComparison c = compare_fpu_states(g, tokens, std::size(kHostFpuStates));
     const std::string problem = new_problem();
     if (!problem.empty()) return {Fail, problem};
@@ -434,23 +462,23 @@ class Check {
                                      : "")};
   }
 
-  Found inputs() {
+  Found inputs(size_t index) {
     FuzzOptions o;
-    o.tokens = variables_read(gauge());
-    Gauge& g = gauge();
+    o.tokens = variables_read(gauge(index));
+    Gauge& g = gauge(index);
     o.seconds = options_.seconds;
     const FuzzResult r = fuzz(g, o);
     std::string names;
     for (uint32_t t : o.tokens) names += (names.empty() ? "" : ", ") + variable_label(t);
-    if (r.failures) return {Fail, r.first + "; replay: bench dump " + module_name() + r.replay};
+    if (r.failures) return {Fail, r.first + "; replay: bench dump " + module_name(g) + r.replay};
     return {Pass, std::to_string(r.cases) + " evaluations with random " +
                       (names.empty() ? std::string("(no variables read)") : names) +
                       " and clicks between, under random host FPU states: no fault, every text in its buffer"};
   }
 
   // Every area at its corners and centre, each with the event it selects.
-  Found clicks() {
-    Gauge& g = gauge();
+  Found clicks(size_t index) {
+    Gauge& g = gauge(index);
     int areas = 0, done = 0;
     std::string replay;  // every click so far, as bench dump takes them
     for (MouseArea* m : clickable(g)) {
@@ -464,7 +492,7 @@ class Check {
           ++done;
           replay += " click=" + std::to_string(p[0]) + "," + std::to_string(p[1]);
           const std::string problem = new_problem();
-          if (!problem.empty()) return {Fail, problem + "; replay: bench dump " + module_name() + replay};
+          if (!problem.empty()) return {Fail, problem + "; replay: bench dump " + module_name(g) + replay};
         }
     }
     return {Pass, areas ? std::to_string(done) + " clicks on " + std::to_string(areas) +
@@ -472,8 +500,8 @@ class Check {
                         : "no mouse area with a handler"};
   }
 
-  Found reload() {
-    Gauge& g = gauge();
+  Found reload(size_t index) {
+    Gauge& g = gauge(index);
     frame(g);
     const size_t callbacks = g.readings.size();
     g.routine(Routine::Uninstall);  // the panel closed
@@ -487,7 +515,7 @@ class Check {
     close();  // FreeLibrary
     const LoadResult again_loaded = open(false);
     if (!again_loaded) return {Fail, "loaded a second time: " + again_loaded.error};
-    Gauge& again = gauge();
+    Gauge& again = gauge(index);
     frame(again);
     problem = new_problem();
     if (problem.empty() && again.readings.size() != callbacks)
@@ -501,8 +529,8 @@ class Check {
   // objects, handles. A module must not allocate per frame. Measured before
   // anything has run the gauge for long: what a leaking gauge takes stays
   // taken after it is unloaded, and the fuzzing could have taken all there is.
-  Found memory() {
-    Gauge& g = gauge();
+  Found memory(size_t index) {
+    Gauge& g = gauge(index);
     for (int i = 0; i < 50 && !g.module.faulted; ++i) frame(g);  // warm-up: the bench's own first allocations
     const Usage before = usage();
     const double start = now_ms();
@@ -532,8 +560,75 @@ class Check {
                                            "did not grow"};
   }
 
-  Found cost() {
-    Gauge& g = gauge();
+  Found together(size_t);
+
+  // What a gauge's callbacks gave in the latest update, a line each.
+  static std::string results_of(Gauge& g) {
+    std::string out;
+    for (const Reading& r : g.readings) {
+      char value[64];
+      std::snprintf(value, sizeof value, " returned %.17g", r.call.st0_double());
+      out += g.element_label(r.element) + (r.axis == 1 ? " y" : "") + (r.call.faulted ? " faulted" : value) +
+             (r.element->element_type == String ? " wrote \"" + r.text + "\"" : "") + "\n";
+    }
+    return out;
+  }
+  // A gauge's records, a line each: the header and every element, as
+  // words, those that point into the module or at the host's records for
+  // the gauge as offsets, so that two loads of the module compare.
+  static std::string records_of(Gauge& g) {
+    const uintptr_t base = reinterpret_cast<uintptr_t>(g.module.handle);
+    const uintptr_t images = reinterpret_cast<uintptr_t>(g.host_images);
+    auto words = [&](const void* p, size_t size) {
+      std::string out;
+      for (size_t i = 0; i + 4 <= size; i += 4) {
+        uint32_t w;
+        std::memcpy(&w, static_cast<const char*>(p) + i, 4);
+        char s[24];
+        if (g.module.in_module(reinterpret_cast<void*>(uintptr_t(w)), 1))
+          std::snprintf(s, sizeof s, " module+%X", unsigned(w - base));
+        else if (w - images < sizeof g.host_images)
+          std::snprintf(s, sizeof s, " image+%X", unsigned(w - images));
+        else if (int t = text_index(g, w); t >= 0)
+          std::snprintf(s, sizeof s, " text%d", t);
+        else
+          std::snprintf(s, sizeof s, " %08X", w);
+        out += s;
+      }
+      return out;
+    };
+    std::string out = "its GaugeHeader:" + words(g.header, sizeof *g.header) + "\n";
+    for (ElementHeader* e : g.elements())
+      out += "the record of its " + g.element_label(e) + ":" + words(e, Gauge::element_size(e->element_type)) + "\n";
+    return out;
+  }
+  static int text_index(const Gauge& g, uint32_t w) {
+    for (int i = 0; i < Gauge::kTexts; ++i)
+      if (g.text_buffers[i] && w == uint32_t(reinterpret_cast<uintptr_t>(g.text_buffers[i]))) return i;
+    return -1;
+  }
+  // The first line that differs: a record's first word that differs and
+  // where it lies, or a result, as "<what> <was> <when>, <now> <when>".
+  static std::string first_difference(const std::string& was, const std::string& now, const std::string& was_when,
+                                      const std::string& now_when) {
+    std::istringstream a_lines(was), b_lines(now);
+    std::string a, b;
+    while (std::getline(a_lines, a) && std::getline(b_lines, b) && a == b) {}
+    const size_t colon = a.find(':');
+    if (colon != std::string::npos && b.compare(0, colon + 1, a, 0, colon + 1) == 0) {
+      std::istringstream a_words(a.substr(colon + 1)), b_words(b.substr(colon + 1));
+      std::string wa, wb;
+      for (int at = 0; a_words >> wa && b_words >> wb; at += 4)
+        if (wa != wb) return a.substr(0, colon) + ", bytes " + std::to_string(at) + " to " +
+                             std::to_string(at + 3) + ": " + wa + " " + was_when + ", " + wb + " " + now_when;
+    }
+    const size_t same = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+    const size_t word = a.rfind(' ', same) == std::string::npos ? 0 : a.rfind(' ', same) + 1;
+    return a + " " + was_when + ", " + b.substr(word) + " " + now_when;
+  }
+
+  Found cost(size_t index) {
+    Gauge& g = gauge(index);
     for (int i = 0; i < 20 && !g.module.faulted; ++i) frame(g);  // warm-up: fonts, caches
     std::vector<double> times;
     const double start = now_ms();
@@ -554,19 +649,92 @@ class Check {
   }
 };
 
+// What the host does with a module's gauges together: module_init once,
+// then every gauge installed; each must give with the others what it gives
+// alone, and go on unchanged while another is uninstalled and installed
+// again. Compared run for run, so a gauge whose results move from frame to
+// frame is no false alarm.
+Found Check::together(size_t) {
+  std::vector<uint32_t> tokens;  // every variable any of them reads
+  for (size_t i : checked_)
+    for (uint32_t t : variables_read(gauge(i)))
+      if (std::find(tokens.begin(), tokens.end(), t) == tokens.end()) tokens.push_back(t);
+  auto fresh = [&](int alone) {
+    open(moved_, alone);
+    seen_ = host_->problems.size();
+    for (uint32_t t : tokens) host_->set_variable(t, 1000.25 + 37.0 * t);
+  };
+  auto run = [&](size_t frames, const Gauge* skipped) {  // the gauges installed, but one
+    for (size_t n = 0; n < frames; ++n)
+      for (Gauge* g : gauges_)
+        if (g != skipped && !module_->faulted) frame(*g);
+  };
+  constexpr size_t kFrames = 3;
+  const Gauge* const kNone = nullptr;
+  const size_t count = checked_.size();
+  std::vector<std::string> alone(count);
+  for (size_t k = 0; k < count; ++k) {
+    fresh(int(checked_[k]));
+    run(kFrames, kNone);
+    if (!new_problem().empty()) return {Fail, module_->gauge(checked_[k]).name() + " alone: " + new_problem()};
+    alone[k] = results_of(module_->gauge(checked_[k]));
+  }
+  fresh(-1);
+  run(kFrames, kNone);
+  if (!new_problem().empty()) return {Fail, "all gauges run together: " + new_problem()};
+  for (size_t k = 0; k < count; ++k) {
+    Gauge& g = module_->gauge(checked_[k]);
+    const std::string with_others = results_of(g);
+    if (with_others != alone[k])
+      return {Fail, g.name() + " gives other results run with the other gauges than alone (" +
+                        first_difference(alone[k], with_others, "alone", "with them") +
+                        "): they share something they should not"};
+  }
+  for (size_t k = 0; k < count; ++k) {
+    // The others run on while gauge k stays installed, then again while it
+    // is uninstalled: the same frames, so the same results and records.
+    std::vector<std::string> kept;
+    fresh(-1);
+    run(kFrames, kNone);
+    run(kFrames, &module_->gauge(checked_[k]));
+    for (size_t i : checked_) kept.push_back(results_of(module_->gauge(i)) + records_of(module_->gauge(i)));
+    fresh(-1);
+    run(kFrames, kNone);
+    Gauge& gone = module_->gauge(checked_[k]);
+    gone.routine(Routine::Uninstall);
+    run(kFrames, &gone);
+    if (!new_problem().empty()) return {Fail, "with " + gone.name() + " uninstalled: " + new_problem()};
+    for (size_t i = 0; i < count; ++i) {
+      Gauge& other = module_->gauge(checked_[i]);
+      if (i == k) continue;
+      const std::string now = results_of(other) + records_of(other);
+      if (now != kept[i])
+        return {Fail, "uninstalling " + gone.name() + " changed " + other.name() + " (" +
+                          first_difference(kept[i], now, "with " + gone.name() + " installed", "without") + ")"};
+    }
+    gone.routine(Routine::Install, 0x00C0FFEE);
+    run(1, kNone);
+    if (!new_problem().empty()) return {Fail, gone.name() + " installed again among the others: " + new_problem()};
+  }
+  return {Pass, "module_init once for all " + std::to_string(count) + " gauges, all installed and run together " +
+                    "as each alone; each uninstalled and installed again while the others went on unchanged"};
+}
+
 const Check::RowSpec Check::kRows[] = {
-    // name, the function that finds it, whether it drives the gauge, early
-    {"file", &Check::file, false, false},
-    {"imports", &Check::imports, false, false},
-    {"relocation", &Check::relocation, false, false},
-    {"records", &Check::records, true, false},
-    {"routines", &Check::routines, true, false},
-    {"fpu", &Check::fpu, true, false},
-    {"inputs", &Check::inputs, true, false},
-    {"clicks", &Check::clicks, true, false},
-    {"reload", &Check::reload, true, false},
-    {"memory", &Check::memory, true, true},
-    {"cost", &Check::cost, true, false},
+    // name, the function that finds it, whether it drives the gauges, for
+    // each gauge, early
+    {"file", &Check::file, false, false, false},
+    {"imports", &Check::imports, false, false, false},
+    {"relocation", &Check::relocation, false, false, false},
+    {"records", &Check::records, true, true, false},
+    {"routines", &Check::routines, true, true, false},
+    {"fpu", &Check::fpu, true, true, false},
+    {"inputs", &Check::inputs, true, true, false},
+    {"clicks", &Check::clicks, true, true, false},
+    {"reload", &Check::reload, true, true, false},
+    {"memory", &Check::memory, true, true, true},
+    {"cost", &Check::cost, true, true, false},
+    {"together", &Check::together, true, false, false},  // a module of several gauges only
 };
 
 bool Check::run(int& status) {
@@ -580,14 +748,24 @@ bool Check::run(int& status) {
     add("file", Fail, "the entry routine faulted while Windows loaded it: " + loaded.error);
     return true;
   }
+  if (module_ && checked_.empty()) {
+    std::fprintf(stderr, "error: %s has no gauge named \"%s\"; its gauges: %s\n", path_.c_str(), only_.c_str(),
+                 module_->gauge_names().c_str());
+    status = 2;
+    return false;
+  }
   pe_ = read_pe(path_);
-  // The rows in order. Those that drive the gauge run only when it loads;
-  // an early row runs before all of those, though it is said in its place.
+  // The rows in order, a row about one gauge once for each gauge checked.
+  // Those that drive the gauges run only when the module loads; an early
+  // row runs before all of those, though it is said in its place.
   const size_t count = std::size(kRows);
-  std::vector<Found> early(count);
+  const std::vector<size_t> gauges = checked_;
+  const bool several = gauges.size() > 1;
+  std::vector<std::vector<Found>> early(count);
   bool early_done = false;
   for (size_t i = 0; i < count; ++i) {
     const RowSpec& row = kRows[i];
+    if (!row.per_gauge && row.needs_module && !several) continue;  // what several gauges share
     if (row.needs_module && !module_) {
       add(row.name, Fail, "not run: the module does not load");
       continue;
@@ -595,10 +773,13 @@ bool Check::run(int& status) {
     if (row.needs_module && !early_done) {
       early_done = true;
       for (size_t j = i; j < count; ++j)
-        if (kRows[j].early) early[j] = (this->*kRows[j].run)();
+        for (size_t k = 0; kRows[j].early && k < gauges.size(); ++k)
+          early[j].push_back((this->*kRows[j].run)(gauges[k]));
     }
-    const Found f = row.early ? early[i] : (this->*row.run)();
-    add(row.name, f.result, f.found);
+    for (size_t k = 0; k < (row.per_gauge ? gauges.size() : 1); ++k) {
+      const Found f = row.early ? early[i][k] : (this->*row.run)(gauges[k]);
+      add(row.name, f.result, f.found, row.per_gauge && several ? module_->gauge(gauges[k]).name() : "");
+    }
   }
   return true;
 }
@@ -607,7 +788,13 @@ bool Check::run(int& status) {
 
 int command_check(int argc, char** argv, const Options& options) {
   if (argc != 3) return -1;
-  Check check(argv[2], options);
+  const GaugeName named = split_gauge_name(argv[2]);
+  if (named.module.empty() || (named.gauge.empty() && named.module.size() < std::strlen(argv[2]))) {
+    std::fprintf(stderr, "error: \"%s\" names no %s; write MODULE or MODULE!GAUGE\n", argv[2],
+                 named.module.empty() ? "module" : "gauge after the '!'");
+    return 2;
+  }
+  Check check(named, options);
   int status = 0;
   if (!check.run(status)) return status;
   return check.report();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 std::string quoted(const char* s, size_t max) {
@@ -12,9 +13,26 @@ std::string quoted(const char* s, size_t max) {
   return out + "\"";
 }
 
-Gauge* open_gauge(Host& host, const std::string& path, const Options& options, int& status) {
+GaugeName split_gauge_name(const std::string& argument) {
+  const size_t folder = argument.find_last_of("/\\");
+  const size_t bang = argument.rfind('!');
+  if (bang == std::string::npos || (folder != std::string::npos && bang < folder)) return {argument, ""};
+  return {argument.substr(0, bang), argument.substr(bang + 1)};
+}
+
+namespace {
+
+std::vector<Gauge*> open(Host& host, const std::string& argument, const Options& options, int& status,
+                         bool one) {
+  const GaugeName named = split_gauge_name(argument);
+  if (named.module.empty() || (named.gauge.empty() && named.module.size() < argument.size())) {
+    std::fprintf(stderr, "error: \"%s\" names no %s; write MODULE or MODULE!GAUGE\n", argument.c_str(),
+                 named.module.empty() ? "module" : "gauge after the '!'");
+    status = 2;
+    return {};
+  }
   host.timeout_ms = options.timeout_ms;
-  const LoadResult loaded = host.load(path);
+  const LoadResult loaded = host.load(named.module);
   if (loaded.status == LoadResult::Faulted) {
     std::printf("fault: %s\nFAULTS FOUND\n", loaded.error.c_str());
     status = 1;
@@ -22,11 +40,40 @@ Gauge* open_gauge(Host& host, const std::string& path, const Options& options, i
     std::fprintf(stderr, "error: %s\n", loaded.error.c_str());
     status = 2;
   }
-  if (!loaded) return nullptr;
-  Gauge& gauge = loaded.module->gauge();
-  gauge.check_records();
-  gauge.routine(Routine::Install);
-  return &gauge;
+  if (!loaded) return {};
+  std::vector<Gauge*> gauges;
+  if (named.gauge.empty()) {
+    for (const std::unique_ptr<Gauge>& g : loaded.module->gauges) gauges.push_back(g.get());
+  } else if (Gauge* g = loaded.module->find_gauge(named.gauge)) {
+    gauges.push_back(g);
+  } else {
+    std::fprintf(stderr, "error: %s has no gauge named \"%s\"; its gauges: %s\n", named.module.c_str(),
+                 named.gauge.c_str(), loaded.module->gauge_names().c_str());
+    status = 2;
+    return {};
+  }
+  if (one && gauges.size() > 1) {
+    std::fprintf(stderr, "error: %s holds %zu gauges: %s; name one as %s!GAUGE\n", named.module.c_str(),
+                 gauges.size(), loaded.module->gauge_names().c_str(), named.module.c_str());
+    status = 2;
+    return {};
+  }
+  for (Gauge* g : gauges) {
+    g->check_records();
+    g->routine(Routine::Install);
+  }
+  return gauges;
+}
+
+}  // namespace
+
+std::vector<Gauge*> open_gauges(Host& host, const std::string& argument, const Options& options, int& status) {
+  return open(host, argument, options, status, false);
+}
+
+Gauge* open_gauge(Host& host, const std::string& argument, const Options& options, int& status) {
+  const std::vector<Gauge*> gauges = open(host, argument, options, status, true);
+  return gauges.empty() ? nullptr : gauges[0];
 }
 
 // Host variables and clicks from the command line, in order.

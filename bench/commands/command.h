@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bench/core/core.h"
 
@@ -15,10 +16,23 @@ struct Options {
   std::string json;             // --json FILE: check's rows for a program
 };
 
-// Loads MODULE into the host and installs its gauge (broken records are
-// reported and not called). Null when it is not a gauge module or faulted
-// while loading: the reason is printed and `status` holds the exit status.
-Gauge* open_gauge(Host& host, const std::string& path, const Options& options, int& status);
+// MODULE or MODULE!GAUGE, as panel.cfg names a gauge: the gauge by the
+// name in its header, in any case. The file name is the part before the
+// last '!' that follows the last folder separator.
+struct GaugeName {
+  std::string module, gauge;  // gauge empty: every gauge of the module
+};
+GaugeName split_gauge_name(const std::string& argument);
+
+// Loads the module of MODULE[!GAUGE] into the host and installs the gauge
+// named, or every gauge of the module (broken records are reported and not
+// called). Empty when it is not a gauge module, has no gauge of that name,
+// or faulted while loading: the reason is printed and `status` holds the
+// exit status.
+std::vector<Gauge*> open_gauges(Host& host, const std::string& argument, const Options& options, int& status);
+// The same for a command that shows one gauge: a module of several gauges
+// must be given as MODULE!GAUGE (the gauges are named, exit status 2).
+Gauge* open_gauge(Host& host, const std::string& argument, const Options& options, int& status);
 
 // Host variables (VARIABLE=VALUE), clicks (click=X,Y) and the host's x87
 // control word for the calls after it (fpu=0x027F), in order; false after

@@ -90,19 +90,22 @@ void print_element(Gauge& b, ElementHeader* e) {
   }
 }
 
-void dump(Gauge& b) {
-  static const char* const kinds[] = {"ListEnd", "Parent", "Child", "ParentEnd"};
-  const Module& m = b.module;
+void dump_module(const Module& m) {
   const ModuleLinkage& l = *m.linkage;
   std::printf("module %s (export name \"%s\")\n", m.path.c_str(), m.pe.export_name.c_str());
-  std::printf("Linkage %p: linkage_id 0x%X, module_init %p, module_deinit %p, reserved %u %u %u, "
-              "gauges %p %p\n",
+  std::printf("Linkage %p: linkage_id 0x%X, module_init %p, module_deinit %p, reserved %u %u %u, gauges",
               static_cast<void*>(m.linkage), l.linkage_id, reinterpret_cast<void*>(l.module_init),
-              reinterpret_cast<void*>(l.module_deinit), l.reserved[0], l.reserved[1], l.reserved[2],
-              static_cast<void*>(l.gauges[0]), static_cast<void*>(l.gauges[1]));
+              reinterpret_cast<void*>(l.module_deinit), l.reserved[0], l.reserved[1], l.reserved[2]);
+  for (size_t i = 0; i <= m.gauges.size(); ++i) std::printf(" %p", static_cast<void*>(l.gauges[i]));
+  std::printf("\n");
   std::printf("ImportTable %p: id 0x%X, services %p, end %u %p\n", static_cast<void*>(m.import_table),
               m.import_table->services_id, static_cast<void*>(m.import_table->services),
               m.import_table->end_id, m.import_table->end_pointer);
+}
+
+void dump_gauge(Gauge& b) {
+  static const char* const kinds[] = {"ListEnd", "Parent", "Child", "ParentEnd"};
+  const Module& m = b.module;
   const GaugeHeader& h = *b.header;
   const bool name_ok = m.module_record(h.name, 1);
   std::printf("GaugeHeader %p: header_id %u, name %s, elements %p\n", static_cast<void*>(b.header),
@@ -121,7 +124,9 @@ void dump(Gauge& b) {
                 kinds[a->kind & 3], a->x, a->y, a->width, a->height, a->cursor, a->help_id,
                 a->event_flags, reinterpret_cast<void*>(a->handler), a->reserved_1, a->reserved_2);
   }
+}
 
+void dump_resources(const Module& m) {
   std::printf("resources:\n");
   for (const PeResource& r : m.pe.resources) {
     std::printf("  type %u, id %u, language %u, %u bytes", r.type, r.id, r.language, r.size);
@@ -142,12 +147,24 @@ void dump(Gauge& b) {
 int command_dump(int argc, char** argv, const Options& options) {
   Host host;
   int status = 0;
-  Gauge* gauge = open_gauge(host, argv[2], options, status);
-  if (!gauge) return status;
-  if (!apply_arguments(*gauge, argc, argv, 3)) return 2;
-  gauge->routine(Routine::Update);  // the host evaluates the callbacks
-  dump(*gauge);
-  print_readings(*gauge);
+  const std::vector<Gauge*> gauges = open_gauges(host, argv[2], options, status);
+  if (gauges.empty()) return status;
+  // A click goes to one gauge: with several, the gauge must be named.
+  for (int i = 3; i < argc && gauges.size() > 1; ++i)
+    if (!_strnicmp(argv[i], "click=", 6)) {
+      std::fprintf(stderr, "error: argument %d, \"%s\": a click goes to one gauge, and %s holds %zu: %s; "
+                   "name one as %s!GAUGE\n", i - 2, argv[i], argv[2], gauges.size(),
+                   gauges[0]->module.gauge_names().c_str(), argv[2]);
+      return 2;
+    }
+  if (!apply_arguments(*gauges[0], argc, argv, 3)) return 2;
+  for (Gauge* g : gauges) g->routine(Routine::Update);  // the host evaluates the callbacks
+  dump_module(gauges[0]->module);
+  for (Gauge* g : gauges) {
+    dump_gauge(*g);
+    print_readings(*g);
+  }
+  dump_resources(gauges[0]->module);
   std::printf("service calls:\n");
   for (const ServiceCall& c : host.calls) {
     std::printf("  0x%02X %-22s", c.offset, service_name(c.offset));

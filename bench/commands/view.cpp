@@ -74,6 +74,8 @@ struct WatchedFile {
 struct Viewer {
   WatchedFile file;
   std::string name, copy;
+  std::string gauge_name;           // MODULE!GAUGE: the gauge shown; empty: the module's only one
+  bool wrong_gauge = false;         // no such gauge, or several and none named
   Options options;
   std::vector<std::string> copies;  // made by this process, removed at the end
   std::unique_ptr<Host> host;
@@ -129,7 +131,18 @@ struct Viewer {
       host.reset();
       return;
     }
-    gauge = &loaded.module->gauge();
+    Module& module = *loaded.module;
+    gauge = gauge_name.empty() ? module.gauges.size() == 1 ? &module.gauge() : nullptr
+                               : module.find_gauge(gauge_name);
+    if (!gauge) {
+      wrong_gauge = true;
+      say("error: " + file.path + (gauge_name.empty() ? " holds " + std::to_string(module.gauges.size()) +
+                                                           " gauges: " + module.gauge_names() + "; name one as " +
+                                                           file.path + "!GAUGE"
+                                                     : " has no gauge named \"" + gauge_name +
+                                                           "\"; its gauges: " + module.gauge_names()));
+      return;
+    }
     gauge->check_records();
     gauge->routine(Routine::Install);
     for (uint32_t token : gauge->variables_read()) add_token(token);
@@ -303,7 +316,9 @@ int command_view(int argc, char** argv, const Options& options) {
   }
   v.given = v.tokens;
   v.options = options;
-  v.file.path = argv[2];
+  const GaugeName named = split_gauge_name(argv[2]);
+  v.file.path = named.module;
+  v.gauge_name = named.gauge;
   v.name = v.file.path.substr(v.file.path.find_last_of("/\\") + 1);
   SetConsoleCtrlHandler(on_console_break, TRUE);
 
@@ -335,6 +350,11 @@ int command_view(int argc, char** argv, const Options& options) {
     v.error = std::string("fault: ") + hung + "; waiting for a new build of " + v.file.path;
   } else {
     v.load();
+    if (v.wrong_gauge) {
+      DestroyWindow(v.window);
+      v.remove_copies();
+      return 2;
+    }
     v.update();
   }
   v.fit_window();

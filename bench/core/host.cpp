@@ -57,13 +57,16 @@ void host_service_results(uint32_t* results);
 Host::Host() : table(host_service_table(this)) { host_service_results(results); }
 
 Host::~Host() {
-  while (!modules_.empty()) modules_.pop_back();
+  while (!modules_.empty()) unload(*modules_.back());
   host_service_table(nullptr);
 }
 
 void Host::unload(Module& module) {
   for (size_t i = 0; i < modules_.size(); ++i)
-    if (modules_[i].get() == &module) return (void)modules_.erase(modules_.begin() + long(i));
+    if (modules_[i].get() == &module) {
+      if (module.module_inits) module.module_routine(false);  // only what was begun
+      return (void)modules_.erase(modules_.begin() + long(i));
+    }
 }
 
 void Host::fault(const std::string& line) {

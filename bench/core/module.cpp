@@ -197,16 +197,31 @@ LoadResult::Status Module::load(bool reserve_preferred_base, std::string& error)
   return LoadResult::Loaded;
 }
 
+void Module::module_routine(bool begin) {
+  if (faulted) return;
+  const char* what = begin ? "module_init" : "module_deinit";
+  void* routine = reinterpret_cast<void*>(begin ? linkage->module_init : linkage->module_deinit);
+  if (!routine) return;
+  if (!module_record(routine, 1)) {
+    host.fault(std::string("Linkage's ") + what + " " + where(routine) + " is not code of the module");
+    return;
+  }
+  module_inits += begin;
+  host.call(*this, what, routine, nullptr, 0, 0, Returns::Nothing, false);
+}
+
 LoadResult Host::load(const std::string& path, const LoadOptions& options) {
   const std::string name = options.name.empty() ? path.substr(path.find_last_of("/\\") + 1) : options.name;
   modules_.push_back(std::make_unique<Module>(*this, path, name));
   Module& module = *modules_.back();
   LoadResult result;
   result.status = module.load(options.reserve_preferred_base, result.error);
-  if (result)
+  if (result) {
     result.module = &module;
-  else
+    module.module_routine(true);  // once, before any of its gauges
+  } else {
     unload(module);
+  }
   return result;
 }
 

@@ -35,6 +35,11 @@ class Module {
   Gauge* find_gauge(const std::string& name) const;
   std::string gauge_names() const;  // "left, middle, right"
 
+  // module_init (begin) or module_deinit: once per load, around every gauge
+  // of the module. Not after a fault.
+  void module_routine(bool begin);
+  int module_inits = 0;         // module_init calls made
+
   // Memory of the module the bench may follow.
   bool in_module(const void* p, size_t size) const;
   // Inside one section of the image that may be read (written): from the
