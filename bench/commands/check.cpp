@@ -605,8 +605,7 @@ bool Check::run(int& status) {
 
 }  // namespace
 
-int command_check(int argc, char** argv, const Options& options) {
-  if (argc != 3) return -1;
+int command_check(int, char** argv, const Options& options) {
   Check check(argv[2], options);
   int status = 0;
   if (!check.run(status)) return status;

@@ -56,7 +56,16 @@ std::string known_variables() {
   std::string s;
   for (const HostVariableInfo& v : host_variables())
     s += std::string("  ") + v.name + " (" + std::to_string(v.token) + "): " + v.unit + "\n";
-  return s + "  or any token number from 1 to 255\n";
+  return s + "  or any token number from 1 to " + std::to_string(kHighestToken) + "\n";
+}
+
+std::string click_outside(const Gauge& gauge, int x, int y) {
+  int width = 0, height = 0;
+  if (!gauge.picture_size(width, height) || (x >= 0 && y >= 0 && x < width && y < height)) return "";
+  char s[120];
+  std::snprintf(s, sizeof s, "outside the gauge's %d x %d pixels (x from 0 to %d, y from 0 to %d)", width,
+                height, width - 1, height - 1);
+  return s;
 }
 
 bool apply_arguments(Gauge& gauge, int argc, char** argv, int first) {
@@ -78,6 +87,7 @@ bool apply_arguments(Gauge& gauge, int argc, char** argv, int first) {
     if (name == "click") {
       if (std::sscanf(text.c_str(), "%d,%d%n", &x, &y, &used) != 2 || used != int(text.size()))
         return wrong("a click takes two whole pixels, as click=31,31");
+      if (const std::string outside = click_outside(gauge, x, y); !outside.empty()) return wrong(outside);
       std::printf("click at %d, %d: %s\n", x, y, gauge.click(x, y) ? "handler called" : "no area");
     } else if (name == "fpu") {
       char* end = nullptr;
@@ -86,6 +96,8 @@ bool apply_arguments(Gauge& gauge, int argc, char** argv, int first) {
         return wrong("the host's x87 control word for the calls that follow, in hexadecimal, as fpu=0x027F");
       gauge.host.control_word = uint16_t(control);
     } else if (!parse_variable(arg.substr(0, eq), token)) {
+      const std::string range = token_out_of_range(arg.substr(0, eq));
+      if (!range.empty()) return wrong(range);
       return wrong("no host variable of that name; the bench knows\n" + known_variables());
     } else if (!parse_number(text, value)) {
       return wrong("\"" + text + "\" is not a number");
