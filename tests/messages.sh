@@ -2,17 +2,27 @@
 # What a user meets on a wrong command line: each case, the exit status, the
 # stream the words must be on (help on standard output, errors on standard
 # error and nothing on standard output), and the words.
-#   messages.sh ROOT BENCH HOMING_MODULE
+#   messages.sh ROOT BENCH HOMING OIL WIDE_FACE NO_PICTURE
+# (WIDE_FACE: a 64 x 40 face under a 20 x 20 click area; NO_PICTURE: a
+# gauge with no background bitmap)
 set -uo pipefail
-root=$1 bench=$2 homing=$3
+root=$1 bench=$2 homing=$3 oil=$4 wide=$5 no_picture=$6
 run="$root/scripts/wine-run.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 head -c 3000 "$homing" >"$work/cut.gau"
+: >"$work/empty.gau"
+mkdir "$work/folder.gau"
+printf 'click 62 62\ndraw\n' >"$work/corner.txt"
+printf 'click 31 63\ndraw\n' >"$work/below.txt"
+printf 'click 100 100\ndraw\n' >"$work/no_area.txt"
+printf 'set 300 5\ndraw\n' >"$work/token.txt"
 # The cases run side by side (each is a Wine process start or two, most of
-# its time), and are judged once all have ended.
+# its time), a few at a time (each emulated Wine process takes hundreds of
+# megabytes), and are judged once all have ended.
 cases=0
 check() {  # check STATUS STREAM WORDS -- COMMAND...
+  while [ "$(jobs -rp | wc -l)" -ge 6 ]; do wait -n; done
   local n=$((cases += 1))
   printf '%s\n' "$1" "$2" "$3" >"$work/$n.want"
   shift 4
@@ -24,6 +34,7 @@ judge() {
   for n in $(seq $cases); do
     { read -r want; read -r stream; read -r words; } <"$work/$n.want"
     status=$(cat "$work/$n.status")
+    sed -i 's/\r$//' "$work/$n.out" "$work/$n.err"  # Windows line ends
     if [ "$status" -ne "$want" ] || ! grep -qE -- "$words" "$work/$n.$stream" ||
        { [ "$stream" = err ] && [ -s "$work/$n.out" ]; }; then
       echo "FAILED: $(cat "$work/$n.command") gave status $status (not $want); standard $stream should hold \"$words\":"
@@ -45,8 +56,56 @@ check 2 err "^error: the picture's name must end in .png or .bmp, not \"Latitude
 check 2 err "a click takes two whole pixels, as click=31,31" -- "$run" "$bench" dump "$homing" click=31,31,5
 check 2 err "Latitude \(71\): metres north" -- "$run" "$bench" dump "$homing" Altitude=1000
 check 2 err "\"five\" is not a number" -- "$run" "$bench" dump "$homing" Heading=five
-check 0 out "no faults" -- "$run" "$bench" dump "$homing" latitude=0 HEADING=90 255=1
-check 2 err "^error: argument 1, \"256=1\": no host variable of that name" -- "$run" "$bench" dump "$homing" 256=1
+# Tokens run from 1 to 255, in every command that takes variables.
+check 0 out "no faults" -- "$run" "$bench" dump "$homing" latitude=0 HEADING=90 1=1 255=1
+out_of_range="is out of range: tokens run from 1 to 255\$"
+check 2 err "^error: argument 1, \"256=1\": token 256 $out_of_range" -- "$run" "$bench" dump "$homing" 256=1
+check 2 err "^error: argument 1, \"0=1\": token 0 $out_of_range" -- "$run" "$bench" dump "$homing" 0=1
+check 2 err "^error: argument 2, \"300=5\": token 300 $out_of_range" -- "$run" "$bench" view "$homing" Heading=1 300=5
+check 2 err "token.txt:1: token 300 $out_of_range" -- "$run" "$bench" scenario "$homing" "$work/token.txt" "$work/t"
+# An option without its value, a missing or extra argument: what is wrong,
+# then the usage.
+check 2 err "^error: --json needs a file name\$" -- "$run" "$bench" check "$homing" --json
+check 2 err "^error: --seconds needs a whole number from 1 to 3600\$" -- "$run" "$bench" check "$homing" --seconds
+check 2 err "^error: --seconds needs a whole number from 1 to 3600\$" \
+  -- "$run" "$bench" check "$homing" --seconds --json "$work/c.json"
+check 2 err "^error: --timeout needs a whole number from 1 to 3600\$" -- "$run" "$bench" dump "$homing" --timeout
+check 2 err "^error: --scale needs a whole number from 1 to 32\$" -- "$run" "$bench" draw "$homing" "$work/a.png" --scale
+check 2 err "^error: check takes one module; extra argument \"B\"\$" -- "$run" "$bench" check "$homing" B
+check 2 err "^usage: bench dump" -- "$run" "$bench" check "$homing" B
+check 2 err "^error: check takes one module; the module is missing\$" -- "$run" "$bench" check
+check 2 err "^error: draw takes a module and a picture file; the picture file is missing\$" \
+  -- "$run" "$bench" draw "$homing"
+check 2 err "^error: scenario takes a module, a scenario file and a folder for the frames; the folder for the frames is missing\$" \
+  -- "$run" "$bench" scenario "$homing" "$work/corner.txt"
+# A file that cannot be a module, said the same by every command.
+check 2 err "^error: [^ ]*empty.gau is empty \(0 bytes\)\$" -- "$run" "$bench" dump "$work/empty.gau"
+check 2 err "^error: [^ ]*empty.gau is empty \(0 bytes\)\$" -- "$run" "$bench" check "$work/empty.gau"
+check 2 err "^error: [^ ]*folder.gau is a folder, not a module file\$" -- "$run" "$bench" dump "$work/folder.gau"
+check 2 err "^error: [^ ]*folder.gau is a folder, not a module file\$" -- "$run" "$bench" check "$work/folder.gau"
+# One rule for a click in dump, draw and scenario: on the gauge's picture
+# it is taken, area or none; off it, the command line is wrong. Each
+# picture's last pixel and the first beyond it, across and down.
+outside="outside the gauge's 63 x 63 pixels \(x from 0 to 62, y from 0 to 62\)\$"
+check 0 out "^click at 62, 62: handler called\$" -- "$run" "$bench" dump "$homing" click=62,62
+check 2 err "^error: argument 1, \"click=63,31\": $outside" -- "$run" "$bench" dump "$homing" click=63,31
+check 2 err "^error: argument 1, \"click=31,63\": $outside" -- "$run" "$bench" dump "$homing" click=31,63
+check 2 err "^error: argument 1, \"click=-1,0\": $outside" -- "$run" "$bench" dump "$homing" click=-1,0
+check 2 err "^error: argument 2, \"click=31,63\": $outside" \
+  -- "$run" "$bench" draw "$homing" "$work/b.png" Heading=1 click=31,63
+check 0 out "^click at 62, 62: handler called\$" -- "$run" "$bench" draw "$homing" "$work/c.png" click=62,62
+check 0 out "no faults" -- "$run" "$bench" scenario "$homing" "$work/corner.txt" "$work/corner"
+check 2 err "below.txt:1: click at 31, 63 is $outside" -- "$run" "$bench" scenario "$homing" "$work/below.txt" "$work/below"
+check 0 out "^click at 100, 100: no area\$" -- "$run" "$bench" dump "$oil" click=100,100
+check 0 out "no faults" -- "$run" "$bench" scenario "$oil" "$work/no_area.txt" "$work/no_area"
+check 2 err "outside the gauge's 101 x 101 pixels \(x from 0 to 100, y from 0 to 100\)\$" \
+  -- "$run" "$bench" dump "$oil" click=101,0
+check 0 out "^click at 63, 39: no area\$" -- "$run" "$bench" dump "$wide" click=63,39
+check 2 err "\"click=64,0\": outside the gauge's 64 x 40 pixels \(x from 0 to 63, y from 0 to 39\)\$" \
+  -- "$run" "$bench" dump "$wide" click=64,0
+check 2 err "\"click=0,40\": outside the gauge's 64 x 40 pixels" -- "$run" "$bench" dump "$wide" click=0,40
+# A gauge with no picture to measure takes a click anywhere.
+check 0 out "^click at 500, 500: no area\$" -- "$run" "$bench" dump "$no_picture" click=500,500
 check 2 err "cut.gau is cut short: section .text ends at byte [0-9]+, the file at 3000" -- "$run" "$bench" dump "$work/cut.gau"
 check 2 err "CASES must be a whole number from 1 up, not \"abc\"" -- bash "$root/scripts/fuzz.sh" abc
 check 2 err "CASES must be a whole number from 1 up, not \"-5\"" -- bash "$root/scripts/fuzz.sh" -5

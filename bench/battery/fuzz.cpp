@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "bench/battery/fpu_states.h"
-#include "bench/core/bitmap.h"
 #include "bench/core/module.h"
 #include "bench/core/variables.h"
 
@@ -33,11 +32,7 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
   FuzzResult out;
   // Clicks land in and around the gauge's background.
   int width = 64, height = 64;
-  Image background;
-  ElementHeader* first = b.first_element();
-  if (first && b.module.module_record(first, sizeof *first) &&
-      load_bitmap(b.module.handle, first->resource_id, background).empty())
-    width = background.width, height = background.height;
+  b.picture_size(width, height);
   // Values a random pattern seldom hits: NaNs quiet and signalling, the
   // infinities, zeros, the edges of the subnormals and of the range.
   static constexpr uint64_t kSpecial[] = {

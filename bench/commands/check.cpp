@@ -786,14 +786,9 @@ bool Check::run(int& status) {
 
 }  // namespace
 
-int command_check(int argc, char** argv, const Options& options) {
-  if (argc != 3) return -1;
-  const GaugeName named = split_gauge_name(argv[2]);
-  if (named.module.empty() || (named.gauge.empty() && named.module.size() < std::strlen(argv[2]))) {
-    std::fprintf(stderr, "error: \"%s\" names no %s; write MODULE or MODULE!GAUGE\n", argv[2],
-                 named.module.empty() ? "module" : "gauge after the '!'");
-    return 2;
-  }
+int command_check(int, char** argv, const Options& options) {
+  GaugeName named;
+  if (!parse_gauge_name(argv[2], named)) return 2;
   Check check(named, options);
   int status = 0;
   if (!check.run(status)) return status;

@@ -13,21 +13,23 @@ std::string quoted(const char* s, size_t max) {
   return out + "\"";
 }
 
-GaugeName split_gauge_name(const std::string& argument) {
+bool parse_gauge_name(const std::string& argument, GaugeName& named) {
   const size_t folder = argument.find_last_of("/\\");
   const size_t bang = argument.rfind('!');
-  if (bang == std::string::npos || (folder != std::string::npos && bang < folder)) return {argument, ""};
-  return {argument.substr(0, bang), argument.substr(bang + 1)};
+  const bool has_gauge = bang != std::string::npos && (folder == std::string::npos || bang > folder);
+  named = {argument.substr(0, has_gauge ? bang : argument.size()), has_gauge ? argument.substr(bang + 1) : ""};
+  if (!named.module.empty() && (!has_gauge || !named.gauge.empty())) return true;
+  std::fprintf(stderr, "error: \"%s\" names no %s; write MODULE or MODULE!GAUGE\n", argument.c_str(),
+               named.module.empty() ? "module" : "gauge after the '!'");
+  return false;
 }
 
 namespace {
 
 std::vector<Gauge*> open(Host& host, const std::string& argument, const Options& options, int& status,
                          bool one) {
-  const GaugeName named = split_gauge_name(argument);
-  if (named.module.empty() || (named.gauge.empty() && named.module.size() < argument.size())) {
-    std::fprintf(stderr, "error: \"%s\" names no %s; write MODULE or MODULE!GAUGE\n", argument.c_str(),
-                 named.module.empty() ? "module" : "gauge after the '!'");
+  GaugeName named;
+  if (!parse_gauge_name(argument, named)) {
     status = 2;
     return {};
   }
@@ -103,7 +105,16 @@ std::string known_variables() {
   std::string s;
   for (const HostVariableInfo& v : host_variables())
     s += std::string("  ") + v.name + " (" + std::to_string(v.token) + "): " + v.unit + "\n";
-  return s + "  or any token number from 1 to 255\n";
+  return s + "  or any token number from 1 to " + std::to_string(kHighestToken) + "\n";
+}
+
+std::string click_outside(const Gauge& gauge, int x, int y) {
+  int width = 0, height = 0;
+  if (!gauge.picture_size(width, height) || (x >= 0 && y >= 0 && x < width && y < height)) return "";
+  char s[120];
+  std::snprintf(s, sizeof s, "outside the gauge's %d x %d pixels (x from 0 to %d, y from 0 to %d)", width,
+                height, width - 1, height - 1);
+  return s;
 }
 
 bool apply_arguments(Gauge& gauge, int argc, char** argv, int first) {
@@ -125,6 +136,7 @@ bool apply_arguments(Gauge& gauge, int argc, char** argv, int first) {
     if (name == "click") {
       if (std::sscanf(text.c_str(), "%d,%d%n", &x, &y, &used) != 2 || used != int(text.size()))
         return wrong("a click takes two whole pixels, as click=31,31");
+      if (const std::string outside = click_outside(gauge, x, y); !outside.empty()) return wrong(outside);
       std::printf("click at %d, %d: %s\n", x, y, gauge.click(x, y) ? "handler called" : "no area");
     } else if (name == "fpu") {
       char* end = nullptr;
@@ -133,6 +145,8 @@ bool apply_arguments(Gauge& gauge, int argc, char** argv, int first) {
         return wrong("the host's x87 control word for the calls that follow, in hexadecimal, as fpu=0x027F");
       gauge.host.control_word = uint16_t(control);
     } else if (!parse_variable(arg.substr(0, eq), token)) {
+      const std::string range = token_out_of_range(arg.substr(0, eq));
+      if (!range.empty()) return wrong(range);
       return wrong("no host variable of that name; the bench knows\n" + known_variables());
     } else if (!parse_number(text, value)) {
       return wrong("\"" + text + "\" is not a number");

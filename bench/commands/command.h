@@ -22,7 +22,8 @@ struct Options {
 struct GaugeName {
   std::string module, gauge;  // gauge empty: every gauge of the module
 };
-GaugeName split_gauge_name(const std::string& argument);
+// False, said, when the argument names no module, or ends in '!'.
+bool parse_gauge_name(const std::string& argument, GaugeName& named);
 
 // Loads the module of MODULE[!GAUGE] into the host and installs the gauge
 // named, or every gauge of the module (broken records are reported and not
@@ -38,6 +39,11 @@ Gauge* open_gauge(Host& host, const std::string& argument, const Options& option
 // control word for the calls after it (fpu=0x027F), in order; false after
 // printing what is wrong with one.
 bool apply_arguments(Gauge& gauge, int argc, char** argv, int first);
+
+// Where a click may land: on the gauge's picture, its background bitmap
+// (any point when it has none to measure). What is wrong with (x, y) for a
+// person, "outside the gauge's 63 x 63 pixels (...)", or empty.
+std::string click_outside(const Gauge& gauge, int x, int y);
 
 // A variable's value as a person reads it: "3.0'N" (minutes of arc),
 // "60.0 PSI"; empty for a variable with no such unit.
@@ -55,7 +61,8 @@ void print_readings(const Gauge& gauge);
 // Notes, then one "fault:" line each, then the verdict; the exit status.
 int report_faults(const Host& host);
 
-// The commands: argv[1] is the command's name, argv[2] the module.
+// The commands: argv[1] is the command's name, argv[2] the module; the
+// command line holds every argument the command must have (main.cpp).
 int command_dump(int argc, char** argv, const Options& options);
 int command_draw(int argc, char** argv, const Options& options);
 int command_scenario(int argc, char** argv, const Options& options);

@@ -8,7 +8,6 @@
 #include "bench/draw/picture.h"
 
 int command_draw(int argc, char** argv, const Options& options) {
-  if (argc < 4) return -1;
   std::string out = argv[3];
   for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
   if (out.size() < 5 || (out.compare(out.size() - 4, 4, ".png") && out.compare(out.size() - 4, 4, ".bmp"))) {

@@ -31,13 +31,29 @@
 
 namespace {
 
+// The commands, each with the words of its usage line and the arguments it
+// must have: all of them for a command that takes no more.
+struct Command {
+  const char* name;
+  int (*run)(int, char**, const Options&);
+  const char* usage;
+  const char* operands[3];  // as a person names them
+  bool takes_more;          // variables, clicks and the like after them
+};
+constexpr Command kCommands[] = {
+    {"dump", command_dump, "MODULE [VARIABLE=VALUE | click=X,Y | fpu=CONTROL]...", {"module"}, true},
+    {"draw", command_draw, "MODULE OUT.png|OUT.bmp [--scale N] [VARIABLE=VALUE | click=X,Y]...",
+     {"module", "picture file"}, true},
+    {"scenario", command_scenario, "MODULE FILE OUT_DIR [--scale N]",
+     {"module", "scenario file", "folder for the frames"}, false},
+    {"view", command_view, "MODULE [--scale N] [VARIABLE=VALUE]...", {"module"}, true},
+    {"check", command_check, "MODULE [--seconds N] [--json FILE]", {"module"}, false},
+};
+
 void print_usage(FILE* to) {
+  for (const Command& c : kCommands)
+    std::fprintf(to, "%s bench %s %s\n", &c == kCommands ? "usage:" : "      ", c.name, c.usage);
   std::fprintf(to,
-               "usage: bench dump MODULE [VARIABLE=VALUE | click=X,Y | fpu=CONTROL]...\n"
-               "       bench draw MODULE OUT.png|OUT.bmp [--scale N] [VARIABLE=VALUE | click=X,Y]...\n"
-               "       bench scenario MODULE FILE OUT_DIR [--scale N]\n"
-               "       bench view MODULE [--scale N] [VARIABLE=VALUE]...\n"
-               "       bench check MODULE [--seconds N] [--json FILE]\n"
                "       --timeout SECONDS: how long one call into the module may take (5)\n"
                "variables, by name in any case or by token number:\n%s",
                known_variables().c_str());
@@ -48,31 +64,58 @@ int usage() {
   return 2;
 }
 
-// Takes "NAME VALUE" out of the arguments; false when NAME is not there.
-bool take(int& argc, char** argv, const char* name, std::string& value) {
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], name) == 0) {
-      value = argv[i + 1];
-      for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
-      argc -= 2;
-      return true;
-    }
-  return false;
+// What is wrong with the command line, on one line, then the usage.
+int wrong(const std::string& what) {
+  std::fprintf(stderr, "error: %s\n", what.c_str());
+  return usage();
 }
 
-// "NAME N": N from 1 to `most`, or as it was when absent; false, said, when
-// the value is not such a number.
-bool take_number(int& argc, char** argv, const char* name, int most, int& out) {
+// Takes "NAME VALUE" out of the arguments. True when NAME is not there
+// (`value` as it was) or has a value; false when the end of the line or
+// another option ("--...") follows NAME, with `problem` saying so.
+bool take(int& argc, char** argv, const char* name, const std::string& needs, std::string& value,
+          std::string& problem) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], name)) continue;
+    if (i + 1 == argc || std::strncmp(argv[i + 1], "--", 2) == 0)
+      return problem = std::string(name) + " needs " + needs, false;
+    value = argv[i + 1];
+    for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+    argc -= 2;
+    return true;
+  }
+  return true;
+}
+
+// "NAME N": N from 1 to `most`, or as it was when absent; false, with
+// `problem` saying why, when the value is missing or not such a number.
+bool take_number(int& argc, char** argv, const char* name, int most, int& out, std::string& problem) {
+  const std::string needs = "a whole number from 1 to " + std::to_string(most);
   std::string text;
-  if (!take(argc, argv, name, text)) return true;
+  const int before = argc;
+  if (!take(argc, argv, name, needs, text, problem)) return false;
+  if (argc == before) return true;
   char* end = nullptr;
   const long n = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end || n < 1 || n > most) {
-    std::fprintf(stderr, "error: %s takes a whole number from 1 to %d, not \"%s\"\n", name, most, text.c_str());
-    return false;
-  }
+  if (text.empty() || *end || n < 1 || n > most)
+    return problem = std::string(name) + " takes " + needs + ", not \"" + text + "\"", false;
   out = int(n);
   return true;
+}
+
+int operand_count(const Command& c) {
+  int count = 0;
+  while (count < 3 && c.operands[count]) ++count;
+  return count;
+}
+
+// "check takes one module", "scenario takes a module, a scenario file and a
+// folder for the frames".
+std::string takes(const Command& c) {
+  const int count = operand_count(c);
+  std::string s = std::string(c.name) + " takes " + (count == 1 ? "one " : "a ") + c.operands[0];
+  for (int i = 1; i < count; ++i) s += std::string(i + 1 < count ? ", a " : " and a ") + c.operands[i];
+  return s;
 }
 
 int run(int argc, char** argv) {
@@ -83,25 +126,25 @@ int run(int argc, char** argv) {
     }
   Options options;
   int timeout = 5;
-  if (!take_number(argc, argv, "--scale", 32, options.scale) ||
-      !take_number(argc, argv, "--timeout", 3600, timeout) ||
-      !take_number(argc, argv, "--seconds", 3600, options.seconds))
-    return 2;
-  if (argc < 3) return usage();
-  take(argc, argv, "--json", options.json);
+  std::string problem;
+  if (!take_number(argc, argv, "--scale", 32, options.scale, problem) ||
+      !take_number(argc, argv, "--timeout", 3600, timeout, problem) ||
+      !take_number(argc, argv, "--seconds", 3600, options.seconds, problem) ||
+      !take(argc, argv, "--json", "a file name", options.json, problem))
+    return wrong(problem);
   options.timeout_ms = uint32_t(timeout) * 1000;
-  const struct {
-    const char* name;
-    int (*run)(int, char**, const Options&);
-  } commands[] = {{"dump", command_dump},   {"draw", command_draw}, {"scenario", command_scenario},
-                  {"view", command_view},   {"check", command_check}};
-  for (const auto& c : commands)
-    if (std::strcmp(argv[1], c.name) == 0) {
-      const int status = c.run(argc, argv, options);
-      return status < 0 ? usage() : status;
-    }
-  std::fprintf(stderr, "error: no command \"%s\" (dump, draw, scenario, view, check)\n", argv[1]);
-  return usage();
+  if (argc < 2) return usage();
+  for (const Command& c : kCommands) {
+    if (std::strcmp(argv[1], c.name)) continue;
+    const int count = operand_count(c);
+    if (argc - 2 < count) return wrong(takes(c) + "; the " + c.operands[argc - 2] + " is missing");
+    if (argc - 2 > count && !c.takes_more)
+      return wrong(takes(c) + "; extra argument \"" + argv[2 + count] + "\"");
+    return c.run(argc, argv, options);
+  }
+  std::string names;
+  for (const Command& c : kCommands) names += (names.empty() ? "" : ", ") + std::string(c.name);
+  return wrong(std::string("no command \"") + argv[1] + "\" (" + names + ")");
 }
 
 }  // namespace

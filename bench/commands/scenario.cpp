@@ -10,6 +10,17 @@
 
 #include "bench/draw/picture.h"
 
+namespace {
+
+// NAME, shown as `shown`, is no host variable: a token number out of range,
+// or a name the bench does not know.
+std::string unknown_variable(const std::string& name, const std::string& shown) {
+  const std::string range = token_out_of_range(name);
+  return !range.empty() ? range : "unknown variable " + shown + "; the bench knows\n" + known_variables();
+}
+
+}  // namespace
+
 bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir, int scale,
                   std::string& error) {
   std::ifstream in(file);
@@ -25,8 +36,6 @@ bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir,
   }
   DeleteFileA((out_dir + "/sheet.png").c_str());
   DeleteFileA((out_dir + "/fps.txt").c_str());
-  Image background;
-  load_bitmap(b.module.handle, b.first_element()->resource_id, background);
 
   std::vector<Image> frames;
   std::vector<std::string> labels;
@@ -55,8 +64,7 @@ bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir,
       uint32_t token;
       double value;
       if (args.size() != 2) return error = where + "expected: set VARIABLE VALUE", false;
-      if (!parse_variable(args[0], token))
-        return error = where + "unknown variable " + args[0] + "; the bench knows\n" + known_variables(), false;
+      if (!parse_variable(args[0], token)) return error = where + unknown_variable(args[0], args[0]), false;
       if (!parse_number(args[1], value)) return error = where + "not a number: " + args[1], false;
       b.host.set_variable(token, value);
     } else if (verb == "click") {
@@ -65,11 +73,8 @@ bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir,
         return error = where + "expected: click X Y, in whole pixels", false;
       if (x != int(x) || y != int(y))
         return error = where + "a click takes whole pixels, not " + args[0] + ", " + args[1], false;
-      if (x < 0 || y < 0 || x >= background.width || y >= background.height)
-        return error = where + "click at " + args[0] + ", " + args[1] + " is outside the gauge's " +
-                       std::to_string(background.width) + " x " + std::to_string(background.height) +
-                       " pixels",
-               false;
+      if (const std::string outside = click_outside(b, int(x), int(y)); !outside.empty())
+        return error = where + "click at " + args[0] + ", " + args[1] + " is " + outside, false;
       b.click(int(x), int(y));
     } else if (verb == "advance") {
       double steps;
@@ -84,7 +89,7 @@ bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir,
         if (eq == std::string::npos)
           return error = where + "expected VARIABLE=VALUE, not \"" + args[i] + "\" (is the = missing?)", false;
         if (!parse_variable(args[i].substr(0, eq), token))
-          return error = where + "unknown variable in " + args[i] + "; the bench knows\n" + known_variables(), false;
+          return error = where + unknown_variable(args[i].substr(0, eq), "in " + args[i]), false;
         if (!parse_number(args[i].substr(eq + 1), value))
           return error = where + "not a number in " + args[i], false;
         targets.push_back({token, value});
@@ -132,8 +137,7 @@ bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir,
   return true;
 }
 
-int command_scenario(int argc, char** argv, const Options& options) {
-  if (argc != 5) return -1;
+int command_scenario(int, char** argv, const Options& options) {
   Host host;
   int status = 0;
   Gauge* gauge = open_gauge(host, argv[2], options, status);

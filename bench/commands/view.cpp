@@ -307,8 +307,10 @@ int command_view(int argc, char** argv, const Options& options) {
     double value = 0;
     if (eq == std::string::npos || !parse_variable(arg.substr(0, eq), token) ||
         !parse_number(arg.substr(eq + 1), value)) {
-      std::fprintf(stderr, "error: argument %d, \"%s\": expected VARIABLE=NUMBER; the bench knows\n%s", i - 2,
-                   arg.c_str(), known_variables().c_str());
+      const std::string range = eq == std::string::npos ? "" : token_out_of_range(arg.substr(0, eq));
+      const std::string why =
+          !range.empty() ? range + "\n" : "expected VARIABLE=NUMBER; the bench knows\n" + known_variables();
+      std::fprintf(stderr, "error: argument %d, \"%s\": %s", i - 2, arg.c_str(), why.c_str());
       return 2;
     }
     v.variables[token & 255] = value;
@@ -316,7 +318,8 @@ int command_view(int argc, char** argv, const Options& options) {
   }
   v.given = v.tokens;
   v.options = options;
-  const GaugeName named = split_gauge_name(argv[2]);
+  GaugeName named;
+  if (!parse_gauge_name(argv[2], named)) return 2;
   v.file.path = named.module;
   v.gauge_name = named.gauge;
   v.name = v.file.path.substr(v.file.path.find_last_of("/\\") + 1);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/core/bitmap.h"
 #include "bench/core/module.h"
 
 namespace {
@@ -37,6 +38,16 @@ std::string Gauge::name() const {
 
 ElementHeader* Gauge::first_element() const {
   return module.module_record(header->elements, sizeof *header->elements) ? header->elements[0] : nullptr;
+}
+
+bool Gauge::picture_size(int& width, int& height) const {
+  Image background;
+  const ElementHeader* first = first_element();
+  if (!first || !module.module_record(first, sizeof *first) ||
+      !load_bitmap(module.handle, first->resource_id, background).empty())
+    return false;
+  width = background.width, height = background.height;
+  return true;
 }
 
 uint32_t Gauge::routine(Routine r, uint32_t argument) {

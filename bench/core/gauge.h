@@ -59,6 +59,9 @@ class Gauge {
   static size_t element_size(uint32_t type);
   static const char* element_kind(uint32_t type);
   ElementHeader* first_element() const;           // the root list's element
+  // The size of the gauge's picture, its background bitmap; false when
+  // there is no bitmap to measure.
+  bool picture_size(int& width, int& height) const;
 
   // What install_elements does for the host: host_image records and text
   // buffers into the elements that take them.

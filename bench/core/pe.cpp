@@ -125,6 +125,11 @@ const PeResource* PeFile::find_resource(uint32_t type, uint32_t id) const {
 
 PeFile read_pe(const std::string& path) {
   PeFile pe;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    pe.error = path + " is a folder, not a module file";
+    return pe;
+  }
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
     pe.error = "cannot open " + path;
@@ -136,6 +141,10 @@ PeFile read_pe(const std::string& path) {
   std::fclose(f);
 
   const auto& b = pe.bytes;
+  if (b.empty()) {
+    pe.error = path + " is empty (0 bytes)";
+    return pe;
+  }
   IMAGE_DOS_HEADER dos;
   const bool mz = b.size() >= 2 && b[0] == 'M' && b[1] == 'Z';
   if (mz && !read_at(b, 0, dos)) {

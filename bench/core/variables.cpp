@@ -49,9 +49,17 @@ bool parse_variable(const std::string& s, uint32_t& token) {
   }
   char* end = nullptr;
   const long n = std::strtol(s.c_str(), &end, 10);
-  if (s.empty() || *end || n < 1 || n > 255) return false;
+  if (s.empty() || *end || n < 1 || n > long(kHighestToken)) return false;
   token = static_cast<uint32_t>(n);
   return true;
+}
+
+std::string token_out_of_range(const std::string& s) {
+  uint32_t token;
+  char* end = nullptr;
+  std::strtol(s.c_str(), &end, 10);
+  if (s.empty() || *end || parse_variable(s, token)) return "";
+  return "token " + s + " is out of range: tokens run from 1 to " + std::to_string(kHighestToken);
 }
 
 bool parse_number(const std::string& s, double& out) {

@@ -16,8 +16,12 @@ struct HostVariableInfo {
 const std::vector<HostVariableInfo>& host_variables();
 const HostVariableInfo* variable_info(uint32_t token);  // null for others
 // Host variables by name in any case ("Latitude", "latitude") or token
-// number ("71").
+// number ("71", from 1 to kHighestToken).
+constexpr uint32_t kHighestToken = 255;
 bool parse_variable(const std::string& name, uint32_t& token);
+// For a whole number that is no token ("0", "300"): what is wrong with it,
+// for a person. Empty for anything else.
+std::string token_out_of_range(const std::string& name);
 const char* variable_name(uint32_t token);
 std::string variable_label(uint32_t token);  // its name, or its number if it has none
 // A whole string as a number (strtod syntax, "nan" and "inf" included, and
