@@ -57,7 +57,7 @@ bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir,
   // The variables set so far, in the order first set: what a draw step
   // without a label of its own shows.
   std::vector<uint32_t> named;
-  auto name = [&](uint32_t token) {
+  auto remember = [&](uint32_t token) {
     if (std::find(named.begin(), named.end(), token) == named.end()) named.push_back(token);
   };
   auto draw = [&](const std::string& label) {
@@ -89,7 +89,7 @@ bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir,
         return error = where + "unknown variable " + args[0] + "; the bench knows\n" + known_variables(), false;
       if (!parse_number(args[1], value)) return error = where + "not a number: " + args[1], false;
       b.host.set_variable(token, value);
-      name(token);
+      remember(token);
     } else if (verb == "click") {
       double x, y;
       if (args.size() != 2 || !parse_number(args[0], x) || !parse_number(args[1], y))
@@ -119,7 +119,7 @@ bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir,
         if (!parse_number(args[i].substr(eq + 1), value))
           return error = where + "not a number in " + args[i], false;
         targets.push_back({token, value});
-        name(token);
+        remember(token);
       }
       std::vector<double> from;
       for (auto& t : targets) from.push_back(b.host.variables[t.first]);
