@@ -83,17 +83,22 @@ const std::map<char, std::array<const char*, 5>> kGlyphs = {
     {'S', {"###", "#..", "###", "..#", "###"}},
 };
 
-// Text centred on (cx, cy), crisp: whole pixels, one column between glyphs.
-void text(Canvas& c, const std::string& s, double cx, double cy, Rgb colour) {
-  const int w = static_cast<int>(s.size()) * 4 - 1;
-  const int x0 = static_cast<int>(std::lround(cx - w / 2.0));
-  const int y0 = static_cast<int>(std::lround(cy - 2.5));
+// Text with its top-left pixel at (x0, y0), crisp: whole pixels, one column
+// between glyphs.
+int text_width(const std::string& s) { return static_cast<int>(s.size()) * 4 - 1; }
+void text_at(Canvas& c, const std::string& s, int x0, int y0, Rgb colour) {
   for (size_t i = 0; i < s.size(); ++i) {
     const auto& g = kGlyphs.at(s[i]);
     for (int row = 0; row < 5; ++row)
       for (int col = 0; col < 3; ++col)
         if (g[row][col] == '#') c.at(x0 + static_cast<int>(i) * 4 + col, y0 + row) = colour;
   }
+}
+
+// Text centred on (cx, cy).
+void text(Canvas& c, const std::string& s, double cx, double cy, Rgb colour) {
+  text_at(c, s, static_cast<int>(std::lround(cx - text_width(s) / 2.0)),
+          static_cast<int>(std::lround(cy - 2.5)), colour);
 }
 
 // Reduces the canvas to <= 256 colours, black first, and writes the BMP.
@@ -153,12 +158,16 @@ bool write_bmp(const std::string& path, const Canvas& c) {
 // ---------------------------------------------------------------------------
 // Oil pressure gauge
 
-// The needle: 47 x 7, pointing along +x, turning point (12, 3), tip (46, 3).
+// The needle: 47 x 7, pointing along +x, turning point (12, 3), tip (37, 3).
+// The tip pixel's far edge lies 25.5 pixels from the dial's centre, short of
+// the numbers (see oil_dial), so the needle never lies over one; the columns
+// past the tip stay black.
+constexpr int kNeedleTip = 37;
 Canvas oil_needle() {
   Canvas c(47, 7);
   const Rgb white{255, 255, 255}, edge{223, 223, 223};
-  auto half_thickness = [](int x) { return x <= 28 ? 3 : x <= 34 ? 2 : x <= 40 ? 1 : 0; };
-  for (int x = 0; x < 47; ++x) {
+  auto half_thickness = [](int x) { return x <= 22 ? 3 : x <= 27 ? 2 : x <= 32 ? 1 : 0; };
+  for (int x = 0; x <= kNeedleTip; ++x) {
     const int h = half_thickness(x);
     for (int y = 3 - h; y <= 3 + h; ++y) {
       const bool is_edge = (y == 3 - h || y == 3 + h || x == 0) && h > 0;
@@ -206,10 +215,23 @@ Canvas oil_dial() {
   // The red 40 PSI bar leans 0.7 degrees toward the table's 310.6 degrees.
   c.fill(radial_bar(cx, cy, 311.3, 36, 44.4, 4.6), red);
 
+  // Each number as far out along its mark's direction as its box goes with
+  // every corner within 35 pixels of the centre, clear of the band at 36:
+  // its inner edge then lies beyond the needle's tip.
   for (int psi = 0; psi <= 100; psi += 20) {
-    const double deg = psi_degrees(psi) * kPi / 180;
-    const double r = psi == 100 ? 28 : 29;
-    text(c, std::to_string(psi), cx - 0.5 + r * std::cos(deg), cy - 0.5 + r * std::sin(deg), white);
+    const std::string s = std::to_string(psi);
+    const double deg = psi_degrees(psi) * kPi / 180, w = text_width(s), h = 5;
+    for (double r = 40; r > 0; r -= 0.25) {
+      const long x0 = std::lround(cx + r * std::cos(deg) - w / 2);
+      const long y0 = std::lround(cy + r * std::sin(deg) - h / 2);
+      double farthest = 0;
+      for (const double x : {x0 + 0.0, x0 + w})
+        for (const double y : {y0 + 0.0, y0 + h}) farthest = std::max(farthest, radius_of(x, y, cx, cy));
+      if (farthest <= 35) {
+        text_at(c, s, static_cast<int>(x0), static_cast<int>(y0), white);
+        break;
+      }
+    }
   }
   text(c, "OIL", 27, 56, white);
   text(c, "PSI", 27, 63, white);

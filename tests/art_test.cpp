@@ -78,8 +78,12 @@ void oil_needle(const Bitmap& bm) {
     for (int x = 0; x < 47; ++x) used.insert(bm.rgb(x, y));
   expect(used == std::set<uint32_t>{0x000000, 0xFFFFFF, 0xDFDFDF},
          "needle uses black, white and light grey only");
-  expect(!bm.black(12, 3) && !bm.black(46, 3), "turning point (12, 3) and tip (46, 3) are drawn");
-  expect(bm.black(46, 2) && bm.black(46, 4), "the tip is one pixel");
+  expect(!bm.black(12, 3) && !bm.black(37, 3), "turning point (12, 3) and tip (37, 3) are drawn");
+  expect(bm.black(37, 2) && bm.black(37, 4), "the tip is one pixel");
+  bool beyond = true;
+  for (int y = 0; y < 7; ++y)
+    for (int x = 38; x < 47; ++x) beyond = beyond && bm.black(x, y);
+  expect(beyond, "nothing is drawn beyond the tip: the needle stops short of the dial's numbers");
   bool blunt = true;
   for (int y = 0; y < 7; ++y) blunt = blunt && !bm.black(0, y) && !bm.black(20, y);
   expect(blunt, "the blunt end is 7 pixels thick");

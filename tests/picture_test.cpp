@@ -2,7 +2,9 @@
 // would catch a wrong host model or a wrong record.
 //
 //   picture_test Sumpmeter1.dll vaneo2.gau
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "bench/core/core.h"
 #include "bench/draw/picture.h"
@@ -26,6 +28,59 @@ void farthest_change(const Image& before, const Image& after, int cx, int cy, in
         best = std::hypot(x - cx, y - cy), fx = x, fy = y;
 }
 
+// The dial's lettering: its pure white pixels inside the marks (which begin
+// 37 pixels out), gathered into words of glyphs a column or two apart; each
+// word's box, corners included.
+struct Box {
+  int left, top, right, bottom;
+};
+
+std::vector<Box> lettering(const Image& dial) {
+  std::vector<Box> words;
+  for (int y = 0; y < dial.height; ++y)
+    for (int x = 0; x < dial.width; ++x) {
+      if (dial.at(x, y) != 0xFFFFFF || std::hypot(x - 50, y - 50) >= 36) continue;
+      Box word = {x, y, x, y};
+      for (auto w = words.begin(); w != words.end();)
+        if (x >= w->left - 2 && x <= w->right + 2 && y >= w->top - 2 && y <= w->bottom + 2) {
+          word = {std::min(word.left, w->left), std::min(word.top, w->top), std::max(word.right, w->right),
+                  std::max(word.bottom, w->bottom)};
+          w = words.erase(w);
+        } else {
+          ++w;
+        }
+      words.push_back(word);
+    }
+  return words;
+}
+
+// Every word on the dial stays readable wherever the needle is: at every
+// row of the table and every half PSI from below the scale to beyond it, no
+// pixel of a word's box differs from the bare dial.
+void lettering_clear(Host& host, Gauge& b, const Image& dial, const NeedleElement& needle) {
+  const std::vector<Box> words = lettering(dial);
+  expect(words.size() == 8, "the dial shows 8 words in white (0, 20, 40, 60, 80, 100, OIL, PSI), found %d",
+         int(words.size()));
+  std::vector<double> values;
+  for (int row = 0; row < needle.point_count; ++row) values.push_back(needle.point_table[row].value);
+  for (double psi = -5; psi <= 115; psi += 0.5) values.push_back(psi * 163.84);
+  std::vector<double> first(words.size(), NAN);
+  std::vector<int> covered(words.size(), 0);
+  for (const double value : values) {
+    host.set_variable(LubePressure, value);
+    const Image frame = frame_after_update(b);
+    for (size_t i = 0; i < words.size(); ++i) {
+      int n = 0;
+      for (int y = words[i].top; y <= words[i].bottom; ++y)
+        for (int x = words[i].left; x <= words[i].right; ++x) n += frame.at(x, y) != dial.at(x, y);
+      if (n && std::isnan(first[i])) first[i] = value, covered[i] = n;
+    }
+  }
+  for (size_t i = 0; i < words.size(); ++i)
+    expect(std::isnan(first[i]), "the word at x %d..%d, y %d..%d stays clear of the needle (at %g, %.1f PSI, it covers %d pixels)",
+           words[i].left, words[i].right, words[i].top, words[i].bottom, first[i], first[i] / 163.84, covered[i]);
+}
+
 void oil_pressure(Host& host, const char* path) {
   const LoadResult loaded = host.load(path);
   if (!expect(bool(loaded), "load %s", path)) return;
@@ -38,7 +93,7 @@ void oil_pressure(Host& host, const char* path) {
   host.set_variable(LubePressure, 9830);  // 60 PSI
   int x = 0, y = 0;
   farthest_change(dial, frame_after_update(b), 50, 50, x, y);
-  expect(std::abs(x - 84) <= 1 && std::abs(y - 50) <= 1, "at 60 PSI the tip is at (%d, %d), near (84, 50)", x, y);
+  expect(std::abs(x - 75) <= 1 && std::abs(y - 50) <= 1, "at 60 PSI the tip is at (%d, %d), near (75, 50)", x, y);
 
   host.set_variable(LubePressure, 0);
   farthest_change(dial, frame_after_update(b), 50, 50, x, y);
@@ -60,6 +115,8 @@ void oil_pressure(Host& host, const char* path) {
   for (const auto& c : cases)
     expect(std::fabs(std::remainder(needle_degrees(*needle, c.value) - c.degrees, 360.0)) < 1e-9,
            "value %g points at %.2f deg", c.value, c.degrees);
+
+  lettering_clear(host, b, dial, *needle);
 }
 
 bool is_violet(uint32_t c) { return c == 0x4800FF; }

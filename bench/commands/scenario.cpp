@@ -2,6 +2,7 @@
 
 #include "bench/commands/command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -17,6 +18,24 @@ namespace {
 std::string unknown_variable(const std::string& name, const std::string& shown) {
   const std::string range = token_out_of_range(name);
   return !range.empty() ? range : "unknown variable " + shown + "; the bench knows\n" + known_variables();
+}
+
+// Variables as a frame's label shows them, in units a person reads where
+// the bench knows them, raw otherwise.
+std::string values_label(const std::vector<std::pair<uint32_t, double>>& values) {
+  std::string label;
+  for (const auto& [token, v] : values) {
+    if (!label.empty()) label += ' ';
+    const std::string person = for_people(token, v);
+    if (!person.empty()) {
+      label += person;
+    } else {
+      char raw[64];
+      std::snprintf(raw, sizeof raw, "%s=%.6g", variable_label(token).c_str(), std::fabs(v) < 1e-9 ? 0.0 : v);
+      label += raw;
+    }
+  }
+  return label;
 }
 
 }  // namespace
@@ -40,13 +59,20 @@ bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir,
   std::vector<Image> frames;
   std::vector<std::string> labels;
   int fps = 4;
+  // The variables set so far, in the order first set: what a draw step
+  // without a label of its own shows.
+  std::vector<uint32_t> named;
+  auto remember = [&](uint32_t token) {
+    if (std::find(named.begin(), named.end(), token) == named.end()) named.push_back(token);
+  };
   auto draw = [&](const std::string& label) {
     b.routine(Routine::Update);  // the callbacks run
     frames.push_back(scaled(compose(b), scale));
     labels.push_back(label);
     char name[32];
-    std::snprintf(name, sizeof name, "/frame_%03d.png", int(frames.size()));
-    return write_image(frames.back(), out_dir + name);
+    std::snprintf(name, sizeof name, "frame_%03d.png", int(frames.size()));
+    std::printf("%s  %s\n", name, label.c_str());
+    return write_image(frames.back(), out_dir + "/" + name);
   };
 
   std::string line;
@@ -67,6 +93,7 @@ bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir,
       if (!parse_variable(args[0], token)) return error = where + unknown_variable(args[0], args[0]), false;
       if (!parse_number(args[1], value)) return error = where + "not a number: " + args[1], false;
       b.host.set_variable(token, value);
+      remember(token);
     } else if (verb == "click") {
       double x, y;
       if (args.size() != 2 || !parse_number(args[0], x) || !parse_number(args[1], y))
@@ -93,30 +120,27 @@ bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir,
         if (!parse_number(args[i].substr(eq + 1), value))
           return error = where + "not a number in " + args[i], false;
         targets.push_back({token, value});
+        remember(token);
       }
       std::vector<double> from;
       for (auto& t : targets) from.push_back(b.host.variables[t.first]);
       for (int s = 1; s <= int(steps); ++s) {
-        std::string label;
+        std::vector<std::pair<uint32_t, double>> now;
         for (size_t i = 0; i < targets.size(); ++i) {
-          const double v = from[i] + (targets[i].second - from[i]) * s / steps;
-          b.host.set_variable(targets[i].first, v);
-          if (i) label += ' ';
-          const std::string person = for_people(targets[i].first, v);
-          if (!person.empty()) {
-            label += person;
-          } else {
-            char raw[64];
-            std::snprintf(raw, sizeof raw, "%s=%.6g", variable_label(targets[i].first).c_str(), std::fabs(v) < 1e-9 ? 0.0 : v);
-            label += raw;
-          }
+          now.push_back({targets[i].first, from[i] + (targets[i].second - from[i]) * s / steps});
+          b.host.set_variable(now.back().first, now.back().second);
         }
-        if (!draw(label)) return error = where + "cannot write a frame into " + out_dir, false;
+        if (!draw(values_label(now))) return error = where + "cannot write a frame into " + out_dir, false;
       }
     } else if (verb == "draw") {
       std::string label;
       for (const auto& a : args) label += (label.empty() ? "" : " ") + a;
-      if (!draw(label.empty() ? line : label)) return error = where + "cannot write a frame into " + out_dir, false;
+      if (label.empty()) {  // the values the frame is drawn with, as an advance labels its frames
+        std::vector<std::pair<uint32_t, double>> now;
+        for (const uint32_t token : named) now.push_back({token, b.host.variables[token]});
+        label = values_label(now);
+      }
+      if (!draw(label)) return error = where + "cannot write a frame into " + out_dir, false;
     } else if (verb == "fps") {
       double rate;
       if (args.size() != 1 || !parse_number(args[0], rate) || rate < 1 || rate > 50 || rate != int(rate))

@@ -6,12 +6,14 @@
 //   click X Y                       a click at gauge pixel (X, Y)
 //   advance STEPS VARIABLE=VALUE... the variables move in STEPS equal steps
 //                                   to the values, one frame drawn per step
-//   draw [LABEL]                    one frame; LABEL (default: the line) names it
+//   draw [LABEL]                    one frame; LABEL names it (default: the
+//                                   values of the variables set so far)
 //   fps N                           frames a second for an animation (default 4)
 //
 // Each frame is one update of the gauge followed by composing the picture.
-// Frames are written as OUT_DIR/frame_NNN.png, and all of them, labelled,
-// as OUT_DIR/sheet.png; the frame rate goes into OUT_DIR/fps.txt.
+// Frames are written as OUT_DIR/frame_NNN.png, each listed with its label
+// on standard output, and all of them, labelled, as OUT_DIR/sheet.png; the
+// frame rate goes into OUT_DIR/fps.txt.
 #pragma once
 
 #include <string>
