@@ -1,0 +1,744 @@
+// The rows of bench check, each a property a gauge module needs before it
+// goes to pilots, found on fresh loads of the module:
+//
+//   file        a 32-bit DLL of this format: exports, headers, sections, the
+//               bitmaps its records name
+//   imports     every DLL and function; a C/C++ runtime or static TLS fails
+//   relocation  loaded away from its preferred base, as in a full panel
+//   records     the tree, lists, pointers, writable records, bitmaps
+//   routines    the seven routines in the host's order, twice over
+//   fpu         every callback under each host FPU state
+//   inputs      every variable it reads, fuzzed for --seconds (10)
+//   clicks      every mouse area at its corners and centre, again and again
+//   reload      uninstalled and installed again; unloaded and loaded again
+//   memory      heap, committed memory, GDI and USER objects, handles over
+//               thousands of frames
+//   cost        the median frame against the host's 55 ms frame period
+//   together    (a module of several gauges) all installed and run at once,
+//               as alone; each uninstalled while the others go on
+//
+// In a module of several gauges, the rows from records to cost are said
+// for each gauge, its name first.
+#include "bench/battery/module_check.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/battery/fpu_states.h"
+#include "bench/battery/fuzz.h"
+#include "bench/core/core.h"
+
+namespace {
+
+using Row = CheckRow;
+using Result = CheckRow::Result;
+constexpr Result Pass = CheckRow::Pass, Warn = CheckRow::Warn, Fail = CheckRow::Fail;
+
+// What a row found.
+struct Found {
+  Result result;
+  std::string found;
+};
+
+// DLLs a plain Windows 95 does not have: C and C++ runtimes of every
+// toolchain, by the start of their names.
+constexpr const char* kRuntimeDlls[] = {"msvcrt", "msvcr", "msvcp", "vcruntime", "ucrtbase",
+                                        "api-ms-win-", "concrt", "libgcc_s", "libstdc++",
+                                        "libwinpthread", "libc++", "cygwin1", "msys-"};
+// KERNEL32 functions a modern toolchain's start-up code pulls in that
+// Windows 95 lacks, with the Windows that first exported each (the vendor's
+// API reference, "minimum supported client", and the Windows 95 KERNEL32
+// export list).
+constexpr struct {
+  const char* function;
+  const char* since;
+} kNewerFunctions[] = {
+    {"IsDebuggerPresent", "Windows 98"},
+    {"InitializeCriticalSectionAndSpinCount", "Windows 98"},
+    {"IsProcessorFeaturePresent", "Windows 98"},
+    {"AddVectoredExceptionHandler", "Windows XP"},
+    {"GetModuleHandleExA", "Windows XP"},
+    {"GetModuleHandleExW", "Windows XP"},
+    {"InitializeSListHead", "Windows XP"},
+    {"EncodePointer", "Windows XP SP2"},
+    {"DecodePointer", "Windows XP SP2"},
+    {"FlsAlloc", "Windows Vista"},
+    {"GetTickCount64", "Windows Vista"},
+    {"InitializeCriticalSectionEx", "Windows Vista"},
+    {"GetSystemTimePreciseAsFileTime", "Windows 8"},
+};
+
+constexpr double kFramePeriodMs = 55;  // the host updates its gauges 18 times a second
+
+std::string lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+double now_ms() {
+  LARGE_INTEGER t, f;
+  QueryPerformanceCounter(&t);
+  QueryPerformanceFrequency(&f);
+  return 1000.0 * double(t.QuadPart) / double(f.QuadPart);
+}
+
+// What the process holds that a gauge could take a frame at a time.
+struct Usage {
+  double heap = 0, committed = 0;     // bytes: heap blocks in use, private committed memory
+  double gdi = 0, user = 0, handles = 0;
+};
+
+Usage usage() {
+  Usage u;
+  HANDLE heaps[64];
+  const DWORD count = GetProcessHeaps(64, heaps);
+  for (DWORD i = 0; i < count && i < 64; ++i) {
+    if (!HeapLock(heaps[i])) continue;
+    PROCESS_HEAP_ENTRY entry = {};
+    while (HeapWalk(heaps[i], &entry))
+      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) u.heap += entry.cbData;
+    HeapUnlock(heaps[i]);
+  }
+  MEMORY_BASIC_INFORMATION m;
+  for (char* p = nullptr; VirtualQuery(p, &m, sizeof m) == sizeof m; p = static_cast<char*>(m.BaseAddress) + m.RegionSize) {
+    if (m.State == MEM_COMMIT && m.Type == MEM_PRIVATE) u.committed += double(m.RegionSize);
+    if (static_cast<char*>(m.BaseAddress) + m.RegionSize < p) break;
+  }
+  // Wine answers 0 to both counts; there the handles in use are counted
+  // one by one (a GDI object by its index alone, as Wine takes it).
+  u.gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  if (!u.gdi)
+    for (uintptr_t index = 0x20; index < 0x10000; ++index)
+      u.gdi += GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0;
+  u.user = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+  DWORD handles = 0;
+  if (GetProcessHandleCount(GetCurrentProcess(), &handles) && handles) {
+    u.handles = handles;
+  } else {
+    for (uintptr_t h = 4; h < 0x10000; h += 4)
+      u.handles += GetHandleInformation(reinterpret_cast<HANDLE>(h), &handles) != 0;
+  }
+  return u;
+}
+
+class Check {
+ public:
+  Check(std::string path, std::string gauge, const CheckSettings& settings, std::vector<CheckRow>& rows)
+      : path_(std::move(path)), only_(std::move(gauge)), options_(settings), rows_(rows) {}
+  ~Check() {
+    close();
+    for (const std::string& copy : copies_) DeleteFileA(copy.c_str());  // those still loaded stay
+  }
+
+  // False when the file is not a gauge module (said, with the exit status).
+  bool run(int& status);
+
+ private:
+  // The rows, in the order they are said, each a function that finds its
+  // result on a fresh load of the module.
+  struct RowSpec {
+    const char* name;
+    Found (Check::*run)(size_t gauge);
+    bool needs_module;  // drives the gauge: not run when the module does not load
+    bool per_gauge;     // said for each gauge of the module
+    bool early;         // run before the others that drive the gauge
+  };
+  static const RowSpec kRows[];
+
+  std::string path_;
+  std::string only_;            // MODULE!GAUGE: the one gauge checked
+  std::vector<size_t> checked_; // the gauges checked, by their place in Linkage's list
+  CheckSettings options_;
+  PeFile pe_;                   // the file as read before it ran
+  std::vector<Row>& rows_;
+  std::unique_ptr<Host> host_;
+  Module* module_ = nullptr;    // loaded by host_, if it loads
+  std::vector<Gauge*> gauges_;  // its gauges, installed
+  size_t seen_ = 0;             // problems already reported in a row
+  bool moved_ = false;          // loads away from its preferred base
+  bool copies_needed_ = false;  // a load faulted: load copies from now on
+  std::vector<std::string> copies_;
+
+  void add(const char* name, Result result, const std::string& found, const std::string& gauge = "") {
+    rows_.push_back({name, result, found, gauge});
+    std::printf("%s %-10s %s%s\n", CheckRow::kNames[result], name, gauge.empty() ? "" : (gauge + ": ").c_str(),
+                found.c_str());
+    std::fflush(stdout);
+  }
+
+  // The host and the module go (FreeLibrary, unless it faulted).
+  void close() {
+    if (module_ && module_->faulted) copies_needed_ = true;
+    module_ = nullptr;
+    gauges_.clear();
+    host_.reset();
+  }
+
+  // A freshly loaded module with its gauges installed (all, or only the one
+  // given), in a host of its own. A module that faulted stays loaded, as it
+  // is not safe to unload, so from then on each load is of a copy of the
+  // file: a new instance, with its own state.
+  LoadResult open(bool moved, int alone = -1) {
+    close();
+    std::string file = path_;
+    if (copies_needed_) {
+      file = module_copy_path("check", copies_.size() + 1);
+      if (CopyFileA(path_.c_str(), file.c_str(), FALSE)) copies_.push_back(file);
+    }
+    host_ = std::make_unique<Host>();
+    host_->timeout_ms = options_.timeout_ms;
+    seen_ = 0;
+    // Named in what it reports as the user's file.
+    LoadResult loaded = host_->load(file, {.reserve_preferred_base = moved,
+                                           .name = path_.substr(path_.find_last_of("/\\") + 1)});
+    if (!loaded) return loaded;
+    module_ = loaded.module;
+    if (checked_.empty()) {  // the first load: which gauges are checked
+      for (size_t i = 0; i < module_->gauges.size(); ++i)
+        if (only_.empty() || module_->find_gauge(only_) == &module_->gauge(i)) checked_.push_back(i);
+      if (checked_.empty()) return loaded;
+    }
+    for (size_t i : checked_) {
+      if (alone >= 0 && i != size_t(alone)) continue;
+      gauges_.push_back(&module_->gauge(i));
+      gauges_.back()->routine(Routine::Install, 0x00C0FFEE);
+    }
+    host_->calls.clear();
+    return loaded;
+  }
+  // A fresh load for each row, so that no row inherits what the one before
+  // left in the module (unless it faulted: then Windows keeps it loaded).
+  // What loading and installing found belongs to the records row.
+  Gauge& gauge(size_t index) {
+    open(moved_);
+    seen_ = host_->problems.size();
+    return module_->gauge(index);
+  }
+  // The first problem since the row began, or an empty string.
+  std::string new_problem() const {
+    return host_->problems.size() > seen_ ? host_->problems[seen_] : "";
+  }
+  // One update of the gauge: gauge_update, the callbacks in it.
+  void frame(Gauge& g) {
+    g.routine(Routine::Update);
+    host_->calls.clear();
+  }
+  // Every area the host sends events to, as a list.
+  static std::vector<MouseArea*> clickable(Gauge& g) {
+    std::vector<MouseArea*> out;
+    for (MouseArea* m : g.mouse_areas())
+      if (m->kind == Child && mouse_event_for(*m) && m->handler) out.push_back(m);
+    return out;
+  }
+  // The variables the gauge reads: named in its records, and read in an
+  // update and a click.
+  std::vector<uint32_t> variables_read(Gauge& g) {
+    host_->calls.clear();
+    g.routine(Routine::Update);
+    for (MouseArea* m : clickable(g)) {
+      g.click_area(m, m->x, m->y);
+      g.click_area(m, m->x, m->y);  // twice: as it was
+    }
+    const std::vector<uint32_t> tokens = g.variables_read();
+    host_->calls.clear();
+    return tokens;
+  }
+  // The gauge as a command line names it: MODULE, or MODULE!GAUGE in a
+  // module of several.
+  std::string module_name(const Gauge& g) const {
+    const std::string name = g.module.gauges.size() > 1 ? path_ + "!" + g.name() : path_;
+    return name.find(' ') == std::string::npos ? name : "\"" + name + "\"";
+  }
+  static std::string hex(uint32_t v) {
+    char s[16];
+    std::snprintf(s, sizeof s, "%08X", v);
+    return s;
+  }
+  static uint32_t word(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
+
+  Found file(size_t) {
+    const PeFile& pe = pe_;
+    std::vector<std::string> wrong;
+    for (const PeExport& e : pe.exports)
+      if (e.name != "ImportTable" && e.name != "Linkage")
+        wrong.push_back("exports " + (e.name.empty() ? "ordinal " + std::to_string(e.ordinal) : e.name) +
+                        " besides ImportTable and Linkage");
+    for (const PeSection& s : pe.sections)
+      if (s.writable() && s.executable())
+        wrong.push_back("section " + s.name + " is both writable and executable");
+    std::string bitmaps;
+    for (Gauge* g : gauges_)
+      for (ElementHeader* e : g->elements()) {
+        if (e->resource_id < 0) continue;
+        if (!pe.find_resource(uintptr_t(RT_BITMAP), uint32_t(e->resource_id)))
+          wrong.push_back((gauges_.size() > 1 ? g->name() + "'s " : "") + g->element_label(e) +
+                          " names bitmap " + std::to_string(e->resource_id) + ", which the file does not carry");
+        else if ((bitmaps + ' ').find(' ' + std::to_string(e->resource_id) + ' ') == std::string::npos)
+          (bitmaps += ' ') += std::to_string(e->resource_id);
+      }
+    if (!wrong.empty()) return {Fail, wrong[0]};
+    return {Pass, "a 32-bit DLL exporting ImportTable (1) and Linkage (2), " + std::to_string(pe.sections.size()) +
+                      " sections, bitmaps" + (bitmaps.empty() ? " none" : bitmaps)};
+  }
+
+  Found imports(size_t) {
+    const PeFile& pe = pe_;
+    std::string list, runtime, newer;
+    for (const PeImport& imp : pe.imports) {
+      list += (list.empty() ? "" : "; ") + imp.dll + ":";
+      for (const std::string& f : imp.functions) {
+        list += " " + f;
+        for (const auto& n : kNewerFunctions)
+          if (f == n.function && newer.empty()) newer = imp.dll + "!" + f + " (from " + n.since + " on)";
+      }
+      for (const char* r : kRuntimeDlls)
+        if (lower(imp.dll).rfind(r, 0) == 0 && runtime.empty()) runtime = imp.dll;
+    }
+    if (list.empty()) list = "nothing";
+    if (!runtime.empty())
+      return {Fail, "imports " + runtime + ", a C/C++ runtime that a plain Windows 95 does not have; link the "
+                    "runtime in statically or do without it (imports: " + list + ")"};
+    if (pe.directory_size[IMAGE_DIRECTORY_ENTRY_TLS])
+      return {Fail, "has a TLS directory: static thread-local storage in a DLL loaded by LoadLibrary fails "
+                    "before Windows Vista (imports: " + list + ")"};
+    if (!newer.empty()) return {Warn, "imports " + newer + ", which Windows 95 lacks (imports: " + list + ")"};
+    return {Pass, list};
+  }
+
+  Found relocation(size_t) {
+    const uint32_t base = pe_.image_base, size = pe_.reloc_size;
+    const LoadResult moved = open(true);
+    if (!moved) {
+      open(false);  // the rows after this one drive it where it loads, if it does
+      return {Fail, size ? "cannot be loaded away from its preferred base: " + moved.error
+                         : "no relocation table: Windows cannot load it anywhere but at 0x" + hex(base) +
+                               ", which another gauge in the panel may hold"};
+    }
+    moved_ = true;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(module_->handle);
+    if (at == base)
+      return {Fail, "Windows did not move it off its preferred base 0x" + hex(base) +
+                        ", so its relocation table went untried"};
+    return {Pass, "moved from 0x" + hex(base) + " to 0x" + hex(uint32_t(at)) + " by its " + std::to_string(size) +
+                      " bytes of relocations"};
+  }
+
+  Found records(size_t index) {
+    Gauge& g = gauge(index);
+    seen_ = 0;
+    g.check_records();
+    const size_t elements = g.elements().size(), areas = g.mouse_areas().size();
+    const std::string problem = new_problem();
+    if (!problem.empty()) return {Fail, problem};
+    return {Pass, std::to_string(elements) + " elements, " + std::to_string(areas) +
+                      " mouse records, every pointer inside the module and every record writable"};
+  }
+
+  // The seven routines, in the order the host calls them, twice; each must
+  // make the service calls the protocol gives it, with the gauge's own
+  // records, pass on its argument and hand back what the last service
+  // returned. Different results each time, so a routine that keeps one
+  // shows.
+  Found routines(size_t index) {
+    Gauge& g = gauge(index);
+    Host& host = *host_;
+    host.evaluate_on_update = false;
+    g.routine(Routine::Uninstall);  // from an installed gauge to a fresh start
+    ExpectedArguments records{word(g.first_element()), 0, 0, word(g.header), 0};
+    std::string wrong;
+    for (int round = 1; round <= 2 && wrong.empty(); ++round) {
+      for (uint32_t& r : host.results) r = r ? (r & 0xFF00FFFF) | uint32_t(round) << 16 : 0;
+      for (Routine routine : kRoutines) {
+        if (!wrong.empty() || g.module.faulted) break;
+        records.argument = routine == Routine::Install ? 0x1A2B3C40u + round
+                           : routine == Routine::Generate ? 0x50u + round : 0;
+        host.calls.clear();
+        const uint32_t result = g.routine(routine, records.argument);
+        if (routine == Routine::Install && host.calls.size() > 1) records.mouse_list = host.calls[1].args[0];
+        auto* image = reinterpret_cast<StaticImageElement*>(g.first_element());
+        records.host_image_4 = word(image->host_image) + 4;
+        const std::vector<ServiceCall> want = expected_calls(routine, records);
+        std::string got;
+        for (const ServiceCall& c : host.calls) {
+          got += std::string(got.empty() ? "" : ", ") + service_name(c.offset) + "(";
+          for (int a = 0; a < c.arg_count; ++a) (got += a ? " " : "") += hex(c.args[a]);
+          got += ")";
+        }
+        bool same = host.calls.size() == want.size();
+        for (size_t k = 0; same && k < want.size(); ++k) {
+          same = host.calls[k].offset == want[k].offset && host.calls[k].arg_count == want[k].arg_count;
+          for (int a = 0; same && a < want[k].arg_count; ++a) same = host.calls[k].args[a] == want[k].args[a];
+        }
+        const std::string name = routine_name(routine);
+        const uint32_t expected = host.results[want.back().offset / 4];
+        if (!same)
+          wrong = name + " (round " + std::to_string(round) + ") called " + (got.empty() ? "nothing" : got) +
+                  "; the host expects " + service_name(want[0].offset) + (want.size() > 1 ? " and the rest" : "") +
+                  " with the gauge's own records" +
+                  (routine_takes_argument(routine) ? " and its argument 0x" + hex(records.argument) : "");
+        else if (result != expected)
+          wrong = name + " (round " + std::to_string(round) + ") returned 0x" + hex(result) + ", not 0x" +
+                  hex(expected) + " from " + service_name(want.back().offset);
+        else if (g.module.import_table->services != host.table)
+          wrong = name + " wrote into ImportTable's services slot, which is the host's";
+      }
+    }
+    const std::string problem = new_problem();  // the next row loads the gauge afresh
+    if (!problem.empty()) return {Fail, problem};
+    if (!wrong.empty()) return {Fail, wrong};
+    return {Pass, "query, install, initialize, update, generate, draw, uninstall, twice: each called its "
+                  "services in order and handed back their results; the service table unchanged"};
+  }
+
+  Found fpu(size_t index) {
+    const std::vector<uint32_t> tokens = variables_read(gauge(index));
+    Gauge& g = gauge(index);
+    const FpuComparison c = compare_fpu_states(g, tokens, std::size(kHostFpuStates));
+    const std::string problem = new_problem();
+    if (!problem.empty()) return {Fail, problem};
+    if (!c.differences.empty())
+      return {Warn, c.differences[0] + (c.differences.size() > 1
+                                            ? " (and under " + std::to_string(c.differences.size() - 1) + " more states)"
+                                            : "")};
+    return {Pass, "the same results and texts under " + std::to_string(std::size(kHostFpuStates)) +
+                      " host FPU states over " + std::to_string(c.frames) + " frames; every control word given back" +
+                      (c.loads_round ? " (this processor rounds x87 loads to the precision control, which an x87 "
+                                       "does not: results under 24- and 53-bit precision were checked for faults only)"
+                                     : "")};
+  }
+
+  Found inputs(size_t index) {
+    FuzzOptions o;
+    o.tokens = variables_read(gauge(index));
+    Gauge& g = gauge(index);
+    o.seconds = options_.seconds;
+    const FuzzResult r = fuzz(g, o);
+    std::string names;
+    for (uint32_t t : o.tokens) names += (names.empty() ? "" : ", ") + variable_label(t);
+    if (r.failures) return {Fail, r.first + "; replay: bench dump " + module_name(g) + r.replay};
+    return {Pass, std::to_string(r.cases) + " evaluations with random " +
+                      (names.empty() ? std::string("(no variables read)") : names) +
+                      " and clicks between, under random host FPU states: no fault, every text in its buffer"};
+  }
+
+  // Every area at its corners and centre, each with the event it selects.
+  Found clicks(size_t index) {
+    Gauge& g = gauge(index);
+    int areas = 0, done = 0;
+    std::string replay;  // every click so far, as bench dump takes them
+    for (MouseArea* m : clickable(g)) {
+      ++areas;
+      const int x0 = m->x, y0 = m->y, x1 = m->x + std::max(m->width, 1) - 1, y1 = m->y + std::max(m->height, 1) - 1;
+      const int points[5][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}, {(x0 + x1) / 2, (y0 + y1) / 2}};
+      for (int round = 0; round < 3 && !g.module.faulted; ++round)
+        for (const auto& p : points) {
+          g.click_area(m, p[0], p[1]);
+          frame(g);
+          ++done;
+          replay += " click=" + std::to_string(p[0]) + "," + std::to_string(p[1]);
+          const std::string problem = new_problem();
+          if (!problem.empty()) return {Fail, problem + "; replay: bench dump " + module_name(g) + replay};
+        }
+    }
+    return {Pass, areas ? std::to_string(done) + " clicks on " + std::to_string(areas) +
+                              " area(s), at the corners and centre, an update after each"
+                        : "no mouse area with a handler"};
+  }
+
+  Found reload(size_t index) {
+    Gauge& g = gauge(index);
+    frame(g);
+    const size_t callbacks = g.readings.size();
+    g.routine(Routine::Uninstall);  // the panel closed
+    g.routine(Routine::Install, 0x00C0FFEE);  // and opened again
+    frame(g);
+    std::string problem = new_problem();
+    if (problem.empty() && g.readings.size() != callbacks)
+      problem = "after uninstall and install the update called " + std::to_string(g.readings.size()) +
+                " callbacks, not " + std::to_string(callbacks);
+    if (!problem.empty()) return {Fail, problem + " (uninstalled and installed again)"};
+    close();  // FreeLibrary
+    const LoadResult again_loaded = open(false);
+    if (!again_loaded) return {Fail, "loaded a second time: " + again_loaded.error};
+    Gauge& again = gauge(index);
+    frame(again);
+    problem = new_problem();
+    if (problem.empty() && again.readings.size() != callbacks)
+      problem = "loaded again, the update called " + std::to_string(again.readings.size()) + " callbacks, not " +
+                std::to_string(callbacks);
+    if (!problem.empty()) return {Fail, problem + " (unloaded and loaded again)"};
+    return {Pass, "uninstalled and installed again, unloaded and loaded again: it still evaluates"};
+  }
+
+  // Frames a gauge may take something in: heap, memory, GDI and USER
+  // objects, handles. A module must not allocate per frame. Measured before
+  // anything has run the gauge for long: what a leaking gauge takes stays
+  // taken after it is unloaded, and the fuzzing could have taken all there is.
+  Found memory(size_t index) {
+    Gauge& g = gauge(index);
+    for (int i = 0; i < 50 && !g.module.faulted; ++i) frame(g);  // warm-up: the bench's own first allocations
+    const Usage before = usage();
+    const double start = now_ms();
+    int frames = 0;
+    while (frames < 2000 && now_ms() - start < 8000 && !g.module.faulted) frame(g), ++frames;
+    const Usage after = usage();
+    const std::string problem = new_problem();
+    if (!problem.empty()) return {Fail, problem};
+    const struct {
+      const char* what;
+      double grew;
+      bool bytes;
+    } measures[] = {{"the process heap", after.heap - before.heap, true},
+                    {"committed memory", after.committed - before.committed, true},
+                    {"GDI objects", after.gdi - before.gdi, false},
+                    {"USER objects", after.user - before.user, false},
+                    {"open handles", after.handles - before.handles, false}};
+    for (const auto& m : measures) {
+      const bool leak = m.bytes ? m.grew >= 16384 && m.grew >= 8.0 * frames : m.grew >= std::max(8, frames / 4);
+      if (!leak) continue;
+      char line[200];
+      std::snprintf(line, sizeof line, "%s grew by %.0f%s over %d frames, %.1f%s a frame", m.what, m.grew,
+                    m.bytes ? " bytes" : "", frames, m.grew / frames, m.bytes ? " bytes" : "");
+      return {Fail, line};
+    }
+    return {Pass, std::to_string(frames) + " frames: heap, committed memory, GDI and USER objects and handles "
+                                           "did not grow"};
+  }
+
+  Found together(size_t);
+
+  // What a gauge's callbacks gave in the latest update, a line each.
+  static std::string results_of(Gauge& g) {
+    std::string out;
+    for (const Reading& r : g.readings) {
+      char value[64];
+      std::snprintf(value, sizeof value, " returned %.17g", r.call.st0_double());
+      out += g.element_label(r.element) + (r.axis == 1 ? " y" : "") + (r.call.faulted ? " faulted" : value) +
+             (r.element->element_type == String ? " wrote \"" + r.text + "\"" : "") + "\n";
+    }
+    return out;
+  }
+  // A gauge's records, a line each: the header and every element, as
+  // words, those that point into the module or at the host's records for
+  // the gauge as offsets, so that two loads of the module compare.
+  static std::string records_of(Gauge& g) {
+    const uintptr_t base = reinterpret_cast<uintptr_t>(g.module.handle);
+    const uintptr_t images = reinterpret_cast<uintptr_t>(g.host_images);
+    auto words = [&](const void* p, size_t size) {
+      std::string out;
+      for (size_t i = 0; i + 4 <= size; i += 4) {
+        uint32_t w;
+        std::memcpy(&w, static_cast<const char*>(p) + i, 4);
+        char s[24];
+        if (g.module.in_module(reinterpret_cast<void*>(uintptr_t(w)), 1))
+          std::snprintf(s, sizeof s, " module+%X", unsigned(w - base));
+        else if (w - images < sizeof g.host_images)
+          std::snprintf(s, sizeof s, " image+%X", unsigned(w - images));
+        else if (int t = text_index(g, w); t >= 0)
+          std::snprintf(s, sizeof s, " text%d", t);
+        else
+          std::snprintf(s, sizeof s, " %08X", w);
+        out += s;
+      }
+      return out;
+    };
+    std::string out = "its GaugeHeader:" + words(g.header, sizeof *g.header) + "\n";
+    for (ElementHeader* e : g.elements())
+      out += "the record of its " + g.element_label(e) + ":" + words(e, Gauge::element_size(e->element_type)) + "\n";
+    return out;
+  }
+  static int text_index(const Gauge& g, uint32_t w) {
+    for (int i = 0; i < Gauge::kTexts; ++i)
+      if (g.text_buffers[i] && w == uint32_t(reinterpret_cast<uintptr_t>(g.text_buffers[i]))) return i;
+    return -1;
+  }
+  // The first line that differs: a record's first word that differs and
+  // where it lies, or a result, as "<what> <was> <when>, <now> <when>".
+  static std::string first_difference(const std::string& was, const std::string& now, const std::string& was_when,
+                                      const std::string& now_when) {
+    std::istringstream a_lines(was), b_lines(now);
+    std::string a, b;
+    while (std::getline(a_lines, a) && std::getline(b_lines, b) && a == b) {}
+    const size_t colon = a.find(':');
+    if (colon != std::string::npos && b.compare(0, colon + 1, a, 0, colon + 1) == 0) {
+      std::istringstream a_words(a.substr(colon + 1)), b_words(b.substr(colon + 1));
+      std::string wa, wb;
+      for (int at = 0; a_words >> wa && b_words >> wb; at += 4)
+        if (wa != wb) return a.substr(0, colon) + ", bytes " + std::to_string(at) + " to " +
+                             std::to_string(at + 3) + ": " + wa + " " + was_when + ", " + wb + " " + now_when;
+    }
+    const size_t same = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+    const size_t word = a.rfind(' ', same) == std::string::npos ? 0 : a.rfind(' ', same) + 1;
+    return a + " " + was_when + ", " + b.substr(word) + " " + now_when;
+  }
+
+  Found cost(size_t index) {
+    Gauge& g = gauge(index);
+    for (int i = 0; i < 20 && !g.module.faulted; ++i) frame(g);  // warm-up: fonts, caches
+    std::vector<double> times;
+    const double start = now_ms();
+    while (times.size() < 200 && now_ms() - start < 5000 && !g.module.faulted) {
+      const double t0 = now_ms();
+      frame(g);
+      times.push_back(now_ms() - t0);
+    }
+    const std::string problem = new_problem();
+    if (!problem.empty() || times.empty()) return {Fail, problem.empty() ? "no frame finished" : problem};
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    char line[200];
+    std::snprintf(line, sizeof line, "median frame %.3f ms over %d frames (update and callbacks), %.1f%% of "
+                  "the host's %.0f ms frame period", median, int(times.size()), 100 * median / kFramePeriodMs,
+                  kFramePeriodMs);
+    return {median > kFramePeriodMs ? Fail : median > kFramePeriodMs / 10 ? Warn : Pass, line};
+  }
+};
+
+// What the host does with a module's gauges together: module_init once,
+// then every gauge installed; each must give with the others what it gives
+// alone, and go on unchanged while another is uninstalled and installed
+// again. Compared run for run, so a gauge whose results move from frame to
+// frame is no false alarm.
+Found Check::together(size_t) {
+  std::vector<uint32_t> tokens;  // every variable any of them reads
+  for (size_t i : checked_)
+    for (uint32_t t : variables_read(gauge(i)))
+      if (std::find(tokens.begin(), tokens.end(), t) == tokens.end()) tokens.push_back(t);
+  auto fresh = [&](int alone) {
+    open(moved_, alone);
+    seen_ = host_->problems.size();
+    for (uint32_t t : tokens) host_->set_variable(t, 1000.25 + 37.0 * t);
+  };
+  auto run = [&](size_t frames, const Gauge* skipped) {  // the gauges installed, but one
+    for (size_t n = 0; n < frames; ++n)
+      for (Gauge* g : gauges_)
+        if (g != skipped && !module_->faulted) frame(*g);
+  };
+  constexpr size_t kFrames = 3;
+  const Gauge* const kNone = nullptr;
+  const size_t count = checked_.size();
+  std::vector<std::string> alone(count);
+  for (size_t k = 0; k < count; ++k) {
+    fresh(int(checked_[k]));
+    run(kFrames, kNone);
+    if (!new_problem().empty()) return {Fail, module_->gauge(checked_[k]).name() + " alone: " + new_problem()};
+    alone[k] = results_of(module_->gauge(checked_[k]));
+  }
+  fresh(-1);
+  run(kFrames, kNone);
+  if (!new_problem().empty()) return {Fail, "all gauges run together: " + new_problem()};
+  for (size_t k = 0; k < count; ++k) {
+    Gauge& g = module_->gauge(checked_[k]);
+    const std::string with_others = results_of(g);
+    if (with_others != alone[k])
+      return {Fail, g.name() + " gives other results run with the other gauges than alone (" +
+                        first_difference(alone[k], with_others, "alone", "with them") +
+                        "): they share something they should not"};
+  }
+  for (size_t k = 0; k < count; ++k) {
+    // The others run on while gauge k stays installed, then again while it
+    // is uninstalled: the same frames, so the same results and records.
+    std::vector<std::string> kept;
+    fresh(-1);
+    run(kFrames, kNone);
+    run(kFrames, &module_->gauge(checked_[k]));
+    for (size_t i : checked_) kept.push_back(results_of(module_->gauge(i)) + records_of(module_->gauge(i)));
+    fresh(-1);
+    run(kFrames, kNone);
+    Gauge& gone = module_->gauge(checked_[k]);
+    gone.routine(Routine::Uninstall);
+    run(kFrames, &gone);
+    if (!new_problem().empty()) return {Fail, "with " + gone.name() + " uninstalled: " + new_problem()};
+    for (size_t i = 0; i < count; ++i) {
+      Gauge& other = module_->gauge(checked_[i]);
+      if (i == k) continue;
+      const std::string now = results_of(other) + records_of(other);
+      if (now != kept[i])
+        return {Fail, "uninstalling " + gone.name() + " changed " + other.name() + " (" +
+                          first_difference(kept[i], now, "with " + gone.name() + " installed", "without") + ")"};
+    }
+    gone.routine(Routine::Install, 0x00C0FFEE);
+    run(1, kNone);
+    if (!new_problem().empty()) return {Fail, gone.name() + " installed again among the others: " + new_problem()};
+  }
+  return {Pass, "module_init once for all " + std::to_string(count) + " gauges, all installed and run together " +
+                    "as each alone; each uninstalled and installed again while the others went on unchanged"};
+}
+
+const Check::RowSpec Check::kRows[] = {
+    // name, the function that finds it, whether it drives the gauges, for
+    // each gauge, early
+    {"file", &Check::file, false, false, false},
+    {"imports", &Check::imports, false, false, false},
+    {"relocation", &Check::relocation, false, false, false},
+    {"records", &Check::records, true, true, false},
+    {"routines", &Check::routines, true, true, false},
+    {"fpu", &Check::fpu, true, true, false},
+    {"inputs", &Check::inputs, true, true, false},
+    {"clicks", &Check::clicks, true, true, false},
+    {"reload", &Check::reload, true, true, false},
+    {"memory", &Check::memory, true, true, true},
+    {"cost", &Check::cost, true, true, false},
+    {"together", &Check::together, true, false, false},  // a module of several gauges only
+};
+
+bool Check::run(int& status) {
+  const LoadResult loaded = open(false);
+  if (loaded.status == LoadResult::Unusable) {
+    std::fprintf(stderr, "error: %s\n", loaded.error.c_str());
+    status = 2;
+    return false;
+  }
+  if (loaded.status == LoadResult::Faulted) {
+    add("file", Fail, "the entry routine faulted while Windows loaded it: " + loaded.error);
+    return true;
+  }
+  if (module_ && checked_.empty()) {
+    std::fprintf(stderr, "error: %s has no gauge named \"%s\"; its gauges: %s\n", path_.c_str(), only_.c_str(),
+                 module_->gauge_names().c_str());
+    status = 2;
+    return false;
+  }
+  pe_ = read_pe(path_);
+  // The rows in order, a row about one gauge once for each gauge checked.
+  // Those that drive the gauges run only when the module loads; an early
+  // row runs before all of those, though it is said in its place.
+  const size_t count = std::size(kRows);
+  const std::vector<size_t> gauges = checked_;
+  const bool several = gauges.size() > 1;
+  std::vector<std::vector<Found>> early(count);
+  bool early_done = false;
+  for (size_t i = 0; i < count; ++i) {
+    const RowSpec& row = kRows[i];
+    if (!row.per_gauge && row.needs_module && !several) continue;  // what several gauges share
+    if (row.needs_module && !module_) {
+      add(row.name, Fail, "not run: the module does not load");
+      continue;
+    }
+    if (row.needs_module && !early_done) {
+      early_done = true;
+      for (size_t j = i; j < count; ++j)
+        for (size_t k = 0; kRows[j].early && k < gauges.size(); ++k)
+          early[j].push_back((this->*kRows[j].run)(gauges[k]));
+    }
+    for (size_t k = 0; k < (row.per_gauge ? gauges.size() : 1); ++k) {
+      const Found f = row.early ? early[i][k] : (this->*row.run)(gauges[k]);
+      add(row.name, f.result, f.found, row.per_gauge && several ? module_->gauge(gauges[k]).name() : "");
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool check_module(const std::string& path, const std::string& gauge, const CheckSettings& settings,
+                  std::vector<CheckRow>& rows, int& status) {
+  Check check(path, gauge, settings, rows);
+  return check.run(status);
+}
