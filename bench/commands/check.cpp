@@ -1,10 +1,9 @@
-// bench check MODULE [--seconds N] [--json FILE]: is a gauge module ready
-// to hand to pilots? One line per property, in this order, each PASS, WARN
-// or FAIL with what was found (for a FAIL the first input that shows it,
-// as a bench dump command line where there is one), then the verdict.
-//
-// (the rows: bench/battery/module_check.cpp), then the verdict; with
-// --json FILE, the rows and the verdict for a program too.
+// bench check MODULE[!GAUGE] [--seconds N] [--json FILE]: is a gauge module
+// ready to hand to pilots? One line per property (the rows are listed in
+// bench/battery/module_check.cpp), each PASS, WARN or FAIL with what was
+// found (for a FAIL the first input that shows it, as a bench dump command
+// line where there is one), then the verdict; with --json FILE, the rows
+// and the verdict for a program too.
 //
 // Exit status 0 when nothing failed, 1 when something did, 2 when the file
 // is not a gauge module.
