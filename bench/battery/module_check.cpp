@@ -728,7 +728,7 @@ bool Check::run(int& status) {
           early[j].push_back((this->*kRows[j].run)(gauges[k]));
     }
     for (size_t k = 0; k < (row.per_gauge ? gauges.size() : 1); ++k) {
-      const Found f = row.early ? early[i][k] : (this->*row.run)(gauges[k]);
+      const Found f = row.early ? early[i][k] : (this->*row.run)(row.per_gauge ? gauges[k] : 0);
       add(row.name, f.result, f.found, row.per_gauge && several ? module_->gauge(gauges[k]).name() : "");
     }
   }
