@@ -23,10 +23,16 @@ Gauge* open_gauge(Host& host, const std::string& path, const Options& options, i
     status = 2;
   }
   if (!loaded) return nullptr;
-  Gauge& gauge = loaded.module->gauge();
-  gauge.check_records();
-  gauge.routine(Routine::Install);
-  return &gauge;
+  Gauge* gauge = options.gauge.empty() ? &loaded.module->gauge() : loaded.module->find_gauge(options.gauge);
+  if (!gauge) {
+    std::fprintf(stderr, "error: %s has no gauge \"%s\" (its gauges: %s)\n", path.c_str(), options.gauge.c_str(),
+                 loaded.module->gauge_names().c_str());
+    status = 2;
+    return nullptr;
+  }
+  gauge->check_records();
+  gauge->routine(Routine::Install);
+  return gauge;
 }
 
 // Host variables and clicks from the command line, in order.
@@ -59,7 +65,19 @@ std::string known_variables() {
   return s + "  or any token number from 1 to 255\n";
 }
 
+bool is_picture_name(std::string name) {
+  for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return name.size() >= 5 && (!name.compare(name.size() - 4, 4, ".png") || !name.compare(name.size() - 4, 4, ".bmp"));
+}
+
 bool apply_arguments(Gauge& gauge, int argc, char** argv, int first) {
+  return apply_arguments(
+      gauge.host, [&](int x, int y) { return gauge.click(x, y) ? "handler called" : "no area"; }, argc, argv,
+      first);
+}
+
+bool apply_arguments(Host& host, const std::function<std::string(int x, int y)>& click, int argc, char** argv,
+                     int first) {
   for (int i = first; i < argc; ++i) {
     const std::string arg = argv[i];
     const size_t eq = arg.find('=');
@@ -78,19 +96,19 @@ bool apply_arguments(Gauge& gauge, int argc, char** argv, int first) {
     if (name == "click") {
       if (std::sscanf(text.c_str(), "%d,%d%n", &x, &y, &used) != 2 || used != int(text.size()))
         return wrong("a click takes two whole pixels, as click=31,31");
-      std::printf("click at %d, %d: %s\n", x, y, gauge.click(x, y) ? "handler called" : "no area");
+      std::printf("click at %d, %d: %s\n", x, y, click(x, y).c_str());
     } else if (name == "fpu") {
       char* end = nullptr;
       const unsigned long control = std::strtoul(text.c_str(), &end, 16);
       if (text.empty() || *end || control > 0xFFFF)
         return wrong("the host's x87 control word for the calls that follow, in hexadecimal, as fpu=0x027F");
-      gauge.host.control_word = uint16_t(control);
+      host.control_word = uint16_t(control);
     } else if (!parse_variable(arg.substr(0, eq), token)) {
       return wrong("no host variable of that name; the bench knows\n" + known_variables());
     } else if (!parse_number(text, value)) {
       return wrong("\"" + text + "\" is not a number");
     } else {
-      gauge.host.set_variable(token, value);
+      host.set_variable(token, value);
     }
   }
   return true;

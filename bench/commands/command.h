@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "bench/core/core.h"
@@ -13,10 +14,13 @@ struct Options {
   uint32_t timeout_ms = 5000;   // --timeout SECONDS: one call into the module
   int seconds = 10;             // --seconds N: how long check fuzzes the inputs
   std::string json;             // --json FILE: check's rows for a program
+  std::string gauge;            // --gauge NAME: that gauge of the module, not the first
+  std::string window;           // --window NN: panel's window, as written
+  std::string gauges;           // --gauges DIR: where panel finds the modules
 };
 
-// Loads MODULE into the host and installs its gauge (broken records are
-// reported and not called). Null when it is not a gauge module or faulted
+// Loads MODULE into the host and installs its gauge, or the one --gauge
+// names (broken records are reported and not called). Null when it is not a gauge module or faulted
 // while loading: the reason is printed and `status` holds the exit status.
 Gauge* open_gauge(Host& host, const std::string& path, const Options& options, int& status);
 
@@ -24,6 +28,12 @@ Gauge* open_gauge(Host& host, const std::string& path, const Options& options, i
 // control word for the calls after it (fpu=0x027F), in order; false after
 // printing what is wrong with one.
 bool apply_arguments(Gauge& gauge, int argc, char** argv, int first);
+// The same for any host: `click` takes the click and says what came of it.
+bool apply_arguments(Host& host, const std::function<std::string(int x, int y)>& click, int argc, char** argv,
+                     int first);
+
+// A picture's file name must end in .png or .bmp, in any case.
+bool is_picture_name(std::string name);
 
 // A variable's value as a person reads it: "3.0'N" (minutes of arc),
 // "60.0 PSI"; empty for a variable with no such unit.
@@ -41,9 +51,11 @@ void print_readings(const Gauge& gauge);
 // Notes, then one "fault:" line each, then the verdict; the exit status.
 int report_faults(const Host& host);
 
-// The commands: argv[1] is the command's name, argv[2] the module.
+// The commands: argv[1] is the command's name, argv[2] the module (for
+// panel, the panel.cfg).
 int command_dump(int argc, char** argv, const Options& options);
 int command_draw(int argc, char** argv, const Options& options);
 int command_scenario(int argc, char** argv, const Options& options);
 int command_view(int argc, char** argv, const Options& options);
 int command_check(int argc, char** argv, const Options& options);
+int command_panel(int argc, char** argv, const Options& options);

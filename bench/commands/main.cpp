@@ -6,7 +6,11 @@
 //   bench scenario MODULE FILE OUT_DIR [--scale N]   (see scenario.h)
 //   bench view MODULE [--scale N] [VARIABLE=VALUE]...  (a live window, view.cpp)
 //   bench check MODULE [--seconds N] [--json FILE]     (ready to ship? check.cpp)
+//   bench panel PANEL.CFG [--window NN] [--gauges DIR] draw OUT.png [VARIABLE=VALUE | click=X,Y]...
+//   bench panel PANEL.CFG [--window NN] [--gauges DIR] view [VARIABLE=VALUE]...  (panel.cpp)
 //   --timeout SECONDS: how long one call into the module may take (5)
+//   --gauge NAME: dump, draw, scenario and view take that gauge of the module,
+//   by the name in its header, instead of the first
 //
 // Each loads MODULE as the host does and installs the gauge. dump and draw
 // then take the arguments in order, host variables set by name or token
@@ -38,7 +42,11 @@ void print_usage(FILE* to) {
                "       bench scenario MODULE FILE OUT_DIR [--scale N]\n"
                "       bench view MODULE [--scale N] [VARIABLE=VALUE]...\n"
                "       bench check MODULE [--seconds N] [--json FILE]\n"
+               "       bench panel PANEL.CFG [--window NN] [--gauges DIR] draw OUT.png|OUT.bmp [--scale N]\n"
+               "             [VARIABLE=VALUE | click=X,Y]...\n"
+               "       bench panel PANEL.CFG [--window NN] [--gauges DIR] view [--scale N] [VARIABLE=VALUE]...\n"
                "       --timeout SECONDS: how long one call into the module may take (5)\n"
+               "       --gauge NAME: the module's gauge of that name, not its first\n"
                "variables, by name in any case or by token number:\n%s",
                known_variables().c_str());
 }
@@ -89,18 +97,21 @@ int run(int argc, char** argv) {
     return 2;
   if (argc < 3) return usage();
   take(argc, argv, "--json", options.json);
+  take(argc, argv, "--gauge", options.gauge);
+  take(argc, argv, "--window", options.window);
+  take(argc, argv, "--gauges", options.gauges);
   options.timeout_ms = uint32_t(timeout) * 1000;
   const struct {
     const char* name;
     int (*run)(int, char**, const Options&);
   } commands[] = {{"dump", command_dump},   {"draw", command_draw}, {"scenario", command_scenario},
-                  {"view", command_view},   {"check", command_check}};
+                  {"view", command_view},   {"check", command_check}, {"panel", command_panel}};
   for (const auto& c : commands)
     if (std::strcmp(argv[1], c.name) == 0) {
       const int status = c.run(argc, argv, options);
       return status < 0 ? usage() : status;
     }
-  std::fprintf(stderr, "error: no command \"%s\" (dump, draw, scenario, view, check)\n", argv[1]);
+  std::fprintf(stderr, "error: no command \"%s\" (dump, draw, scenario, view, check, panel)\n", argv[1]);
   return usage();
 }
 

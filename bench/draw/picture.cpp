@@ -214,6 +214,16 @@ Image scaled(const Image& image, int factor) {
   return out;
 }
 
+void outline(Image& image, int left, int top, int right, int bottom, uint32_t rgb, const std::string& word) {
+  for (int y = std::max(top, 0); y < std::min(bottom, image.height); ++y)
+    for (int x = std::max(left, 0); x < std::min(right, image.width); ++x)
+      if (x < left + 2 || x >= right - 2 || y < top + 2 || y >= bottom - 2) image.at(x, y) = rgb;
+  const RECT box = {std::max(left + 2, 0), std::max(top + 2, 0), std::min(right - 2, image.width),
+                    std::min({top + 16, bottom - 2, image.height})};
+  // Swapping red and blue turns 0x00RRGGBB into a COLORREF too.
+  draw_text(image, box, word, "Tahoma", 11, 700, 1, colorref_to_rgb(rgb), DT_CENTER | DT_TOP | DT_SINGLELINE);
+}
+
 Image contact_sheet(const std::vector<Image>& frames, const std::vector<std::string>& labels,
                     int columns) {
   if (frames.empty()) return Image(1, 1);
