@@ -15,7 +15,8 @@
 double needle_degrees(const NeedleElement& needle, double value);
 
 // The background, then every element in tree order over it, black being
-// transparent in everything drawn over the background. Uses the gauge's
+// transparent in everything drawn over the background; an element whose
+// image_flags hold Hidden is not shown. Uses the gauge's
 // latest readings.
 Image compose(Gauge& gauge);
 
