@@ -220,7 +220,7 @@ void Panel::lay_out() {
   size_window();
 }
 
-Image Panel::frame() {
+const Image& Panel::frame() {
   for (Slot& s : slots) {
     if (!s.gauge || s.gauge->module.faulted) continue;
     const size_t since = host.problems.size();
@@ -231,16 +231,26 @@ Image Panel::frame() {
     take_faults(s, since);
   }
   lay_out();
-  Image out = background_.pixels.empty() ? Image(width_, height_) : background_;
+  // Into the same pixels each frame: a fresh allocation this large costs
+  // more than the frame's drawing where memory is emulated.
+  Image& out = window_;
+  if (out.width != width_ || out.height != height_) out = Image(width_, height_);
+  if (background_.pixels.empty())
+    std::fill(out.pixels.begin(), out.pixels.end(), 0);
+  else
+    std::copy(background_.pixels.begin(), background_.pixels.end(), out.pixels.begin());
+  std::vector<int> columns;
   for (const Slot& s : slots) {
     if (!s.gauge || s.picture.pixels.empty()) continue;
-    const int shown_w = s.right - s.left, shown_h = s.bottom - s.top;
-    for (int y = std::max(s.top, 0); y < std::min(s.bottom, height_); ++y)
-      for (int x = std::max(s.left, 0); x < std::min(s.right, width_); ++x) {
-        const uint32_t c = s.picture.at(source_pixel(x - s.left, s.picture.width, shown_w),
-                                        source_pixel(y - s.top, s.picture.height, shown_h));
-        if (c) out.at(x, y) = c;  // black is transparent
-      }
+    const int x0 = std::max(s.left, 0), x1 = std::min(s.right, width_);
+    columns.clear();  // each column's gauge pixel, worked out once a frame
+    for (int x = x0; x < x1; ++x) columns.push_back(source_pixel(x - s.left, s.picture.width, s.right - s.left));
+    for (int y = std::max(s.top, 0); y < std::min(s.bottom, height_); ++y) {
+      const uint32_t* row =
+          &s.picture.pixels[size_t(source_pixel(y - s.top, s.picture.height, s.bottom - s.top)) * s.picture.width];
+      for (int x = x0; x < x1; ++x)
+        if (const uint32_t c = row[columns[size_t(x - x0)]]) out.at(x, y) = c;  // black is transparent
+    }
   }
   for (const Slot& s : slots) {
     if (s.faulted())

@@ -89,8 +89,8 @@ class Panel {
   void unload();  // every module
 
   // One frame: every gauge updated (the host's variables as they stand)
-  // and composed, then the window drawn.
-  Image frame();
+  // and composed, then the window drawn (into the same pixels each time).
+  const Image& frame();
   // A left-button press at a window pixel: to the last-drawn gauge holding
   // it, at the gauge pixel shown there. What happened, in a few words.
   std::string click(int x, int y);
@@ -123,6 +123,7 @@ class Panel {
   std::vector<std::string> config_errors_;
   std::string background_error_;
   Image background_;
+  Image window_;                // the latest frame
   int width_ = 0, height_ = 0;  // the window, in pixels
   std::vector<uint32_t> variables_;
 };
