@@ -215,6 +215,9 @@ void Panel::lay_out() {
     Image picture = compose(*s.gauge);
     if (!picture.pixels.empty()) s.picture = std::move(picture);
     take_faults(s, since);
+    const char* nothing = "nothing to draw: the first element has no bitmap to draw";
+    if (s.picture.pixels.empty() && std::find(s.faults.begin(), s.faults.end(), nothing) == s.faults.end())
+      s.faults.push_back(nothing);
   }
   for (Slot& s : slots) place(s);
   size_window();
