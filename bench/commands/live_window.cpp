@@ -56,6 +56,24 @@ void LiveWindow::add_token(uint32_t token) {
   tokens.push_back(token);
 }
 
+void LiveWindow::say(const std::string& line) {
+  error = line;
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+std::string LiveWindow::copy_module(const std::string& path, const std::string& file_name) {
+  const std::string copy = module_copy_path("view", copies.size() + 1, "-" + file_name);
+  if (!CopyFileA(path.c_str(), copy.c_str(), FALSE)) return "";
+  copies.push_back(copy);
+  return copy;
+}
+
+void LiveWindow::delete_copies() {
+  for (const std::string& c : copies) DeleteFileA(c.c_str());
+  copies.clear();
+}
+
 bool LiveWindow::take_variables(int argc, char** argv, int first) {
   for (int i = first; i < argc; ++i) {
     const std::string arg = argv[i];

@@ -43,6 +43,13 @@ class LiveWindow {
   void run();
 
   void add_token(uint32_t token);
+  // The line in the status line (in red) and on the console.
+  void say(const std::string& line);
+  // A fresh copy of a module's file in the Temp folder, named after
+  // `file_name`, to load while a build may overwrite the file; empty when
+  // the file cannot be read. The copies go with delete_copies().
+  std::string copy_module(const std::string& path, const std::string& file_name);
+  void delete_copies();  // one still mapped stays
 
   Options options;
   std::string command;              // "view", "panel": in the title and the console's lines
@@ -54,6 +61,7 @@ class LiveWindow {
   double variables[256] = {};
   Image frame;
   HWND window = nullptr;
+  std::vector<std::string> copies;  // made by this process, removed at the end
 
  protected:
   // Every tick: take a new build, update, set `frame` (and `error`).

@@ -22,8 +22,10 @@
 // Exit status: 0 when all is well; 1 when the module faulted (one "fault:"
 // line each: an exception or a call that did not return, broken records,
 // the calling convention broken, a text buffer overrun, a bad pointer given
-// to a service, a missing bitmap), or check found it not ready; 2 for a bad
-// command line, a bad scenario, or a file that is not a gauge module; 3
+// to a service, a missing bitmap), or check found it not ready, or panel
+// drew a window with a line it could not draw; 2 for a bad command line, a
+// bad scenario, a file that is not a gauge module, or a panel.cfg with
+// nothing to draw; 3
 // when the module called a host service that gauges of this format never
 // use.
 #include <cstdio>

@@ -70,23 +70,15 @@ struct PanelViewer : LiveWindow {
   explicit PanelViewer(panel::Panel& panel) : p(panel) {}
   panel::Panel& p;
   std::vector<WatchedFile> files;   // one per module file, as p.modules
-  std::vector<std::string> copies;  // made by this process, removed at the end
   size_t said = 0;                  // fault lines printed
   bool faulted = false;
 
   LoadResult load_copy(Host& host, const std::string& path, const std::string& file_name) {
-    const std::string copy = module_copy_path("view", copies.size() + 1, "-" + file_name);
-    if (!CopyFileA(path.c_str(), copy.c_str(), FALSE)) return {.error = "cannot read " + path};
-    copies.push_back(copy);
+    const std::string copy = copy_module(path, file_name);
+    if (copy.empty()) return {.error = "cannot read " + path};
     LoadResult loaded = host.load(copy, {.name = file_name});
     for (size_t at; (at = loaded.error.find(copy)) != std::string::npos;) loaded.error.replace(at, copy.size(), path);
     return loaded;
-  }
-
-  void say(const std::string& line) {
-    error = line;
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
   }
 
   void start() {
@@ -125,8 +117,7 @@ struct PanelViewer : LiveWindow {
 
   void remove_copies() override {
     p.unload();
-    for (const std::string& c : copies) DeleteFileA(c.c_str());  // one still mapped stays
-    copies.clear();
+    delete_copies();
   }
 };
 

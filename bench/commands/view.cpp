@@ -23,7 +23,6 @@ namespace {
 struct Viewer : LiveWindow {
   WatchedFile file;
   std::string copy;
-  std::vector<std::string> copies;  // made by this process, removed at the end
   std::unique_ptr<Host> host;
   Gauge* gauge = nullptr;           // of the module loaded, if one is
   bool faulted = false;             // the module faulted at some point
@@ -35,21 +34,14 @@ struct Viewer : LiveWindow {
       text.replace(at, copy.size(), file.path);
     return text;
   }
-  void say(const std::string& line) {
-    error = line;
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-  }
-
   // A fresh copy of the file, loaded and installed; the old one goes first.
   void load() {
     gauge = nullptr;
     host.reset();
-    copy = module_copy_path("view", copies.size() + 1, "-" + name);
     error.clear();
     faults_printed = 0;
-    if (!CopyFileA(file.path.c_str(), copy.c_str(), FALSE)) return say("error: cannot read " + file.path);
-    copies.push_back(copy);
+    copy = copy_module(file.path, name);
+    if (copy.empty()) return say("error: cannot read " + file.path);
     tokens = given;  // a new build may read other variables
     selected = 0;
     host = std::make_unique<Host>();
@@ -100,8 +92,7 @@ struct Viewer : LiveWindow {
   void remove_copies() override {
     gauge = nullptr;
     host.reset();
-    for (const std::string& c : copies) DeleteFileA(c.c_str());  // one still mapped stays
-    copies.clear();
+    delete_copies();
   }
 };
 
