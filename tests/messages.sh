@@ -10,14 +10,22 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 head -c 3000 "$homing" >"$work/cut.gau"
 # The cases run side by side (each is a Wine process start or two, most of
-# its time), and are judged once all have ended.
+# its time), and are judged once all have ended. One that Wine kills at its
+# exit (now and then, under emulation, with its work done) is run again.
 cases=0
 check() {  # check STATUS STREAM WORDS -- COMMAND...
   local n=$((cases += 1))
   printf '%s\n' "$1" "$2" "$3" >"$work/$n.want"
   shift 4
   echo "$*" >"$work/$n.command"
-  { "$@" >"$work/$n.out" 2>"$work/$n.err"; echo $? >"$work/$n.status"; } &
+  {
+    for _ in 1 2 3; do
+      "$@" >"$work/$n.out" 2>"$work/$n.err"
+      status=$?
+      [ $status -eq 137 ] || break
+    done
+    echo $status >"$work/$n.status"
+  } &
 }
 judge() {
   local n want stream words status passed=0 failed=0
