@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Draws what a pilot would see into dist/preview/: the oil pressure gauge at
 # several pressures, the homing gauge off and on at several bearings and
-# distances, and a contact sheet and an animation of each scenario in
-# scenarios/.
+# distances, a contact sheet and an animation of each scenario in
+# scenarios/, and the example panel with both gauges on it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$root/dist/preview"
 mkdir -p "$out"
 # Drawn again only when what they are drawn from has changed: the modules,
-# the bench, the scenarios, this script.
+# the bench, the scenarios, the example panel, this script.
 stamp="$out/.drawn"
 if [ -f "$stamp" ] && [ -z "$(find "$root/dist/bench.exe" "$root/dist/Sumpmeter1.dll" "$root/dist/vaneo2.gau" \
-      "$root/scenarios" "$0" -newer "$stamp" 2>/dev/null)" ]; then
+      "$root/scenarios" "$root/examples/panel" "$0" -newer "$stamp" 2>/dev/null)" ]; then
   echo "previews: up to date"
   exit 0
 fi
@@ -43,6 +43,8 @@ bench draw "$g" "$out/homing_42nm.png" --scale 4 Latitude=77800 click=31,31 Lati
 # Home 6 minutes east, heading 200: behind, to the left.
 bench draw "$g" "$out/homing_6nm.png" --scale 4 Longitude=78187493530 click=31,31 Longitude=0 Heading=200
 bench draw "$g" "$out/homing_999.png" --scale 4 Latitude=2222611 click=31,31 Latitude=0 Heading=135
+# The example panel of readme.txt, the gauges where it places them.
+bench panel "$root/examples/panel/panel.cfg" --gauges "$root/dist" draw "$out/panel.png"
 # ImageMagick 7 calls itself magick; 6, as Debian has it, convert.
 convert=$(command -v magick || command -v convert) || { echo "previews: ImageMagick is not installed" >&2; exit 1; }
 for scenario in oil_sweep homing_flight; do

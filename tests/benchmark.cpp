@@ -1,11 +1,14 @@
 // What the gauges cost, printed in one run (a command, not a test):
 //   - one evaluation of each callback through the bench, next to the bare
 //     maths that evaluation must do, measured in the same run, as a ratio;
-//   - frames per second the bench draws for each gauge;
+//   - frames per second the bench draws for each gauge, and for a whole
+//     panel window (every gauge updated and composed, the window put
+//     together; no file written): the example panel and the fixture panel;
 //   - each module's file size against its budget, what takes its bytes,
 //     and what it imports.
 //
 //   benchmark Sumpmeter1.dll vaneo2.gau
+// (the two panels and their gauges folders are where the build put them)
 #include <windows.h>
 
 #include <cmath>
@@ -14,6 +17,7 @@
 
 #include "bench/core/core.h"
 #include "bench/draw/picture.h"
+#include "bench/panel/panel.h"
 
 namespace {
 
@@ -70,10 +74,33 @@ uint32_t HOST_CALL plain_read_variable(ModuleVariable* v) {
   return 0;
 }
 
+// Frames per second of one panel window; its own host, so before or after
+// the gauges' one.
+struct PanelRate {
+  std::string what;
+  double per_second = 0;
+};
+PanelRate panel_rate(const char* cfg, const char* gauges) {
+  panel::Panel p;
+  std::string fatal;
+  if (!p.open(cfg, std::nullopt, gauges, fatal)) return {"error: " + fatal};
+  p.load();
+  for (const std::string& e : p.errors()) std::printf("error: %s\n", e.c_str());
+  const Image first = p.frame();
+  const double frame = per_call([&](long i) {
+    p.host.set_variable(LubePressure, (i % 32) * 18022 / 31.0);
+    sink = p.frame().pixels[0];
+  });
+  char what[160];
+  std::snprintf(what, sizeof what, "%s (%zu gauges, %d x %d)", cfg, p.slots.size(), first.width, first.height);
+  return {what, 1e9 / frame};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) return std::printf("usage: benchmark OIL_MODULE HOMING_MODULE\n"), 2;
+  const PanelRate panels[] = {panel_rate(EXAMPLE_PANEL, EXAMPLE_GAUGES), panel_rate(FIXTURE_PANEL, FIXTURE_GAUGES)};
   // One host for both modules, as in a panel.
   Host host;
   const LoadResult oil_loaded = host.load(argv[1]);
@@ -167,6 +194,7 @@ int main(int argc, char** argv) {
   });
   std::printf("frames per second drawn by the bench, after a warm-up:\n  Sumpmeter1 %.0f\n  vaneo2     %.0f\n",
               1e9 / oil_frame, 1e9 / homing_frame);
+  for (const PanelRate& r : panels) std::printf("  panel %s %.0f\n", r.what.c_str(), r.per_second);
   std::printf("module sizes:\n");
   module_size(oil.module.pe, argv[1], 20480);
   module_size(homing.module.pe, argv[2], 16384);

@@ -19,7 +19,8 @@ printf 'click 100 100\ndraw\n' >"$work/no_area.txt"
 printf 'set 300 5\ndraw\n' >"$work/token.txt"
 # The cases run side by side (each is a Wine process start or two, most of
 # its time), a few at a time (each emulated Wine process takes hundreds of
-# megabytes), and are judged once all have ended.
+# megabytes), and are judged once all have ended. One that Wine kills at its
+# exit (now and then, under emulation, with its work done) is run again.
 cases=0
 check() {  # check STATUS STREAM WORDS -- COMMAND...
   while [ "$(jobs -rp | wc -l)" -ge 6 ]; do wait -n; done
@@ -27,7 +28,14 @@ check() {  # check STATUS STREAM WORDS -- COMMAND...
   printf '%s\n' "$1" "$2" "$3" >"$work/$n.want"
   shift 4
   echo "$*" >"$work/$n.command"
-  { "$@" >"$work/$n.out" 2>"$work/$n.err"; echo $? >"$work/$n.status"; } &
+  {
+    for _ in 1 2 3; do
+      "$@" >"$work/$n.out" 2>"$work/$n.err"
+      status=$?
+      [ $status -eq 137 ] || break
+    done
+    echo $status >"$work/$n.status"
+  } &
 }
 judge() {
   local n want stream words status passed=0 failed=0
@@ -111,5 +119,12 @@ check 2 err "CASES must be a whole number from 1 up, not \"abc\"" -- bash "$root
 check 2 err "CASES must be a whole number from 1 up, not \"-5\"" -- bash "$root/scripts/fuzz.sh" -5
 check 2 err "DISPLAY is :99, but the session takes its display from WINE_DISPLAY: run with WINE_DISPLAY=:99" \
   -- env -u WINE_DISPLAY DISPLAY=:99 "$run" "$bench" view "$homing"
+panel="$root/tests/fixtures/panel/panel.cfg"
+check 2 err "^error: cannot open [^ ]*no_such.cfg" -- "$run" "$bench" panel "$root/tests/fixtures/panel/no_such.cfg" draw "$work/p.bmp"
+check 2 err "has no \[Window03\] \(its windows: 0\)" -- "$run" "$bench" panel "$panel" --window 3 draw "$work/p.bmp"
+check 2 err "^error: --window takes the NN of \[WindowNN\], a whole number from 0, not \"x\"" -- "$run" "$bench" panel "$panel" --window x view
+check 2 err "^error: no panel sub-command \"paint\" \(draw, view\)" -- "$run" "$bench" panel "$panel" paint
+check 2 err "^error: the picture's name must end in .png or .bmp, not \"Latitude=0\"" -- "$run" "$bench" panel "$panel" draw Latitude=0
+check 2 err "has no gauge named \"nope\"; its gauges: vaneo2" -- "$run" "$bench" dump "$homing!nope"
 wait
 judge

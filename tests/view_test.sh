@@ -12,12 +12,14 @@
 #     stays, and shows the next build written over the file;
 #   - a build whose callback never returns: the window says so, stays, and
 #     shows the build after it; on Escape it ends with status 1 (the module
-#     faulted) and leaves no copy of a module in the Temp folder.
+#     faulted) and leaves no copy of a module in the Temp folder;
+#   - `bench panel ... view` of the fixture panel shows what `bench panel
+#     ... draw` draws, and a click on its homing gauge turns homing on there.
 # The Wine session has to know the display, so this runs in a Wine prefix
 # of its own, with a session it starts and stops.
-#   view_test.sh ROOT BENCH HOMING_MODULE OIL_MODULE HANGING_MODULE PREFIX
+#   view_test.sh ROOT BENCH HOMING_MODULE OIL_MODULE HANGING_MODULE PREFIX PANEL_CFG GAUGES_DIR
 set -uo pipefail
-root=$1 bench=$2 homing=$3 oil=$4 hanging=$5
+root=$1 bench=$2 homing=$3 oil=$4 hanging=$5 panel=$7 gauges=$8
 export WINEPREFIX=$6
 source "$root/scripts/wine-env.sh"
 work=$(mktemp -d)
@@ -54,6 +56,14 @@ draw homing_off "$homing" Latitude=0 Longitude=0 Heading=0
 draw homing_on "$homing" Latitude=0 Longitude=0 Heading=0 click=30,30
 draw oil_0 "$oil" LubePressure=0
 draw oil_60 "$oil" LubePressure=9830.4
+panel_draw() {  # panel_draw OUT ARGUMENTS...
+  local out=$1
+  shift
+  "$root/scripts/wine-run.sh" "$bench" panel "$panel" --gauges "$gauges" draw "$work/$out.png" "$@" >/dev/null 2>&1 ||
+    fail "bench panel draw $out"
+}
+panel_draw panel_off
+panel_draw panel_on click=40,40
 
 # Pixels that differ between the window's gauge area and a drawing.
 differ() {  # differ EXPECTED
@@ -78,10 +88,10 @@ shows() {  # shows EXPECTED WHAT
 
 # A build written over the file, as a linker does: the new file appears whole.
 build_over() { cp "$1" "$work/new.tmp" && mv "$work/new.tmp" "$work/gauge.gau"; }
-find_window() {
+find_window() {  # find_window [TITLE_PATTERN]
   wid=
   for _ in $(seq 240); do
-    wid=$(xdotool search --name "^bench view" 2>/dev/null | head -n 1)
+    wid=$(xdotool search --name "${1:-^bench view}" 2>/dev/null | head -n 1)
     [ -n "$wid" ] && return 0
     sleep 0.5
   done
@@ -155,6 +165,24 @@ status=$?
 [ $status -eq 1 ] && ok || fail "view ended with status $status, not 1, after the module faulted"
 left=$(find "$WINEPREFIX/drive_c" -name 'bench-view-*' 2>/dev/null)
 [ -z "$left" ] && ok || fail "copies of the module left behind: $left"
+
+# The panel's window: the fixture panel, then homing on after a click on
+# the homing gauge (at 8, 8 on the panel).
+"$root/scripts/wine-run.sh" "$bench" panel "$panel" --gauges "$gauges" view >"$work/panel.log" 2>/dev/null &
+view=$!
+if find_window "^bench panel"; then
+  ok
+  shows panel_off "the panel's window, homing off"
+  xdotool mousemove --window "$wid" 40 40 click 1
+  shows panel_on "after a click on the homing gauge, homing on"
+  xdotool key --window "$wid" Escape >/dev/null 2>&1
+  wid=
+  wait "$view"
+  status=$?
+  [ $status -eq 0 ] && ok || fail "panel view ended with status $status, not 0: $(cat "$work/panel.log")"
+else
+  fail "the panel's window did not open: $(cat "$work/panel.log")"
+fi
 
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]

@@ -74,12 +74,14 @@ constexpr struct {
     {"GetSystemTimePreciseAsFileTime", "Windows 8"},
 };
 
-constexpr double kFramePeriodMs = 55;  // the host updates its gauges 18 times a second
+constexpr double kFramePeriodMs = kHostFramePeriodMs;
 
 std::string lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
+
+}  // namespace
 
 double now_ms() {
   LARGE_INTEGER t, f;
@@ -87,6 +89,8 @@ double now_ms() {
   QueryPerformanceFrequency(&f);
   return 1000.0 * double(t.QuadPart) / double(f.QuadPart);
 }
+
+namespace {
 
 // What the process holds that a gauge could take a frame at a time.
 struct Usage {
@@ -126,6 +130,37 @@ Usage usage() {
   }
   return u;
 }
+
+}  // namespace
+
+FrameGrowth measure_growth(const std::function<void()>& frame, const std::function<bool()>& stop) {
+  const Usage before = usage();
+  const double start = now_ms();
+  int frames = 0;
+  while (frames < 2000 && now_ms() - start < 8000 && !(stop && stop())) frame(), ++frames;
+  const Usage after = usage();
+  const struct {
+    const char* what;
+    double grew;
+    bool bytes;
+  } measures[] = {{"the process heap", after.heap - before.heap, true},
+                  {"committed memory", after.committed - before.committed, true},
+                  {"GDI objects", after.gdi - before.gdi, false},
+                  {"USER objects", after.user - before.user, false},
+                  {"open handles", after.handles - before.handles, false}};
+  for (const auto& m : measures) {
+    const bool leak = m.bytes ? m.grew >= 16384 && m.grew >= 8.0 * frames : m.grew >= std::max(8, frames / 4);
+    if (!leak) continue;
+    char line[200];
+    std::snprintf(line, sizeof line, "%s grew by %.0f%s over %d frames, %.1f%s a frame", m.what, m.grew,
+                  m.bytes ? " bytes" : "", frames, m.grew / frames, m.bytes ? " bytes" : "");
+    return {true, line};
+  }
+  return {false, std::to_string(frames) + " frames: heap, committed memory, GDI and USER objects and handles "
+                                          "did not grow"};
+}
+
+namespace {
 
 class Check {
  public:
@@ -483,32 +518,10 @@ class Check {
   Found memory(size_t index) {
     Gauge& g = gauge(index);
     for (int i = 0; i < 50 && !g.module.faulted; ++i) frame(g);  // warm-up: the bench's own first allocations
-    const Usage before = usage();
-    const double start = now_ms();
-    int frames = 0;
-    while (frames < 2000 && now_ms() - start < 8000 && !g.module.faulted) frame(g), ++frames;
-    const Usage after = usage();
+    const FrameGrowth growth = measure_growth([&] { frame(g); }, [&] { return g.module.faulted; });
     const std::string problem = new_problem();
     if (!problem.empty()) return {Fail, problem};
-    const struct {
-      const char* what;
-      double grew;
-      bool bytes;
-    } measures[] = {{"the process heap", after.heap - before.heap, true},
-                    {"committed memory", after.committed - before.committed, true},
-                    {"GDI objects", after.gdi - before.gdi, false},
-                    {"USER objects", after.user - before.user, false},
-                    {"open handles", after.handles - before.handles, false}};
-    for (const auto& m : measures) {
-      const bool leak = m.bytes ? m.grew >= 16384 && m.grew >= 8.0 * frames : m.grew >= std::max(8, frames / 4);
-      if (!leak) continue;
-      char line[200];
-      std::snprintf(line, sizeof line, "%s grew by %.0f%s over %d frames, %.1f%s a frame", m.what, m.grew,
-                    m.bytes ? " bytes" : "", frames, m.grew / frames, m.bytes ? " bytes" : "");
-      return {Fail, line};
-    }
-    return {Pass, std::to_string(frames) + " frames: heap, committed memory, GDI and USER objects and handles "
-                                           "did not grow"};
+    return {growth.grew ? Fail : Pass, growth.found};
   }
 
   Found together(size_t);
@@ -736,6 +749,16 @@ bool Check::run(int& status) {
 }
 
 }  // namespace
+
+int print_verdict(const std::vector<CheckRow>& rows) {
+  int failed = 0, warned = 0;
+  for (const CheckRow& r : rows) failed += r.result == CheckRow::Fail, warned += r.result == CheckRow::Warn;
+  if (!failed)
+    std::printf("verdict: ready\n");
+  else
+    std::printf("verdict: not ready (%d failed, %d warnings)\n", failed, warned);
+  return failed ? 1 : 0;
+}
 
 bool check_module(const std::string& path, const std::string& gauge, const CheckSettings& settings,
                   std::vector<CheckRow>& rows, int& status) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,3 +25,18 @@ struct CheckSettings {
 // exit status, when the file is not a gauge module or has no such gauge.
 bool check_module(const std::string& path, const std::string& gauge, const CheckSettings& settings,
                   std::vector<CheckRow>& rows, int& status);
+
+// Prints the verdict line for the rows ("verdict: ready", or "verdict: not
+// ready (F failed, W warnings)"); the exit status, 0 or 1.
+int print_verdict(const std::vector<CheckRow>& rows);
+
+// What frames take and do not give back: heap, committed memory, GDI and
+// USER objects, handles, over up to 2000 frames (or 8 s; or until `stop`).
+struct FrameGrowth {
+  bool grew;
+  std::string found;  // what was measured, for a row
+};
+FrameGrowth measure_growth(const std::function<void()>& frame, const std::function<bool()>& stop = {});
+
+constexpr double kHostFramePeriodMs = 55;  // the host updates its gauges 18 times a second
+double now_ms();

@@ -37,12 +37,9 @@ int command_check(int, char** argv, const Options& options) {
   std::vector<CheckRow> rows;
   int status = 0;
   if (!check_module(named.module, named.gauge, {options.seconds, options.timeout_ms}, rows, status)) return status;
+  const int verdict = print_verdict(rows);
   int failed = 0, warned = 0;
   for (const CheckRow& r : rows) failed += r.result == CheckRow::Fail, warned += r.result == CheckRow::Warn;
-  if (!failed)
-    std::printf("verdict: ready\n");
-  else
-    std::printf("verdict: not ready (%d failed, %d warnings)\n", failed, warned);
   if (!options.json.empty()) {
     FILE* f = std::fopen(options.json.c_str(), "w");
     if (!f) {
@@ -60,5 +57,5 @@ int command_check(int, char** argv, const Options& options) {
                  failed, warned, failed ? "not ready" : "ready");
     std::fclose(f);
   }
-  return failed ? 1 : 0;
+  return verdict;
 }

@@ -117,7 +117,20 @@ std::string click_outside(const Gauge& gauge, int x, int y) {
   return s;
 }
 
+bool is_picture_name(std::string name) {
+  for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return name.size() >= 5 && (!name.compare(name.size() - 4, 4, ".png") || !name.compare(name.size() - 4, 4, ".bmp"));
+}
+
 bool apply_arguments(Gauge& gauge, int argc, char** argv, int first) {
+  const ClickRoute click = [&](int x, int y, std::string& refused) -> std::string {
+    refused = click_outside(gauge, x, y);
+    return refused.empty() && gauge.click(x, y) ? "handler called" : "no area";
+  };
+  return apply_arguments(gauge.host, click, argc, argv, first);
+}
+
+bool apply_arguments(Host& host, const ClickRoute& click, int argc, char** argv, int first) {
   for (int i = first; i < argc; ++i) {
     const std::string arg = argv[i];
     const size_t eq = arg.find('=');
@@ -136,14 +149,16 @@ bool apply_arguments(Gauge& gauge, int argc, char** argv, int first) {
     if (name == "click") {
       if (std::sscanf(text.c_str(), "%d,%d%n", &x, &y, &used) != 2 || used != int(text.size()))
         return wrong("a click takes two whole pixels, as click=31,31");
-      if (const std::string outside = click_outside(gauge, x, y); !outside.empty()) return wrong(outside);
-      std::printf("click at %d, %d: %s\n", x, y, gauge.click(x, y) ? "handler called" : "no area");
+      std::string refused;
+      const std::string did = click(x, y, refused);
+      if (!refused.empty()) return wrong(refused);
+      std::printf("click at %d, %d: %s\n", x, y, did.c_str());
     } else if (name == "fpu") {
       char* end = nullptr;
       const unsigned long control = std::strtoul(text.c_str(), &end, 16);
       if (text.empty() || *end || control > 0xFFFF)
         return wrong("the host's x87 control word for the calls that follow, in hexadecimal, as fpu=0x027F");
-      gauge.host.control_word = uint16_t(control);
+      host.control_word = uint16_t(control);
     } else if (!parse_variable(arg.substr(0, eq), token)) {
       const std::string range = token_out_of_range(arg.substr(0, eq));
       if (!range.empty()) return wrong(range);
@@ -151,7 +166,7 @@ bool apply_arguments(Gauge& gauge, int argc, char** argv, int first) {
     } else if (!parse_number(text, value)) {
       return wrong("\"" + text + "\" is not a number");
     } else {
-      gauge.host.set_variable(token, value);
+      host.set_variable(token, value);
     }
   }
   return true;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@ struct Options {
   uint32_t timeout_ms = 5000;   // --timeout SECONDS: one call into the module
   int seconds = 10;             // --seconds N: how long check fuzzes the inputs
   std::string json;             // --json FILE: check's rows for a program
+  std::string window;           // --window NN: panel's window, as written
+  std::string gauges;           // --gauges DIR: where panel finds the modules
 };
 
 // MODULE or MODULE!GAUGE, as panel.cfg names a gauge: the gauge by the
@@ -39,6 +43,13 @@ Gauge* open_gauge(Host& host, const std::string& argument, const Options& option
 // control word for the calls after it (fpu=0x027F), in order; false after
 // printing what is wrong with one.
 bool apply_arguments(Gauge& gauge, int argc, char** argv, int first);
+// The same for any host: `click` takes the click and says what came of it,
+// or sets `refused` to why it is no click there.
+using ClickRoute = std::function<std::string(int x, int y, std::string& refused)>;
+bool apply_arguments(Host& host, const ClickRoute& click, int argc, char** argv, int first);
+
+// A picture's file name must end in .png or .bmp, in any case.
+bool is_picture_name(std::string name);
 
 // Where a click may land: on the gauge's picture, its background bitmap
 // (any point when it has none to measure). What is wrong with (x, y) for a
@@ -61,10 +72,15 @@ void print_readings(const Gauge& gauge);
 // Notes, then one "fault:" line each, then the verdict; the exit status.
 int report_faults(const Host& host);
 
-// The commands: argv[1] is the command's name, argv[2] the module; the
-// command line holds every argument the command must have (main.cpp).
+// The commands: argv[1] is the command's name, argv[2] the module (for
+// panel, the panel.cfg); the command line holds every argument the command
+// must have (main.cpp).
 int command_dump(int argc, char** argv, const Options& options);
 int command_draw(int argc, char** argv, const Options& options);
 int command_scenario(int argc, char** argv, const Options& options);
 int command_view(int argc, char** argv, const Options& options);
 int command_check(int argc, char** argv, const Options& options);
+int command_panel(int argc, char** argv, const Options& options);
+// panel's check (panel_check.cpp): argv[at] is "check", the variables follow.
+int panel_check(const std::string& cfg, std::optional<int> window, int argc, char** argv, int at,
+                const Options& options);

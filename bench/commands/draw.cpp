@@ -1,6 +1,5 @@
 // bench draw MODULE OUT.png|OUT.bmp [VARIABLE=VALUE | click=X,Y]...: the
 // frame the host would show after the arguments and one update.
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -8,9 +7,7 @@
 #include "bench/draw/picture.h"
 
 int command_draw(int argc, char** argv, const Options& options) {
-  std::string out = argv[3];
-  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-  if (out.size() < 5 || (out.compare(out.size() - 4, 4, ".png") && out.compare(out.size() - 4, 4, ".bmp"))) {
+  if (!is_picture_name(argv[3])) {
     std::fprintf(stderr, "error: the picture's name must end in .png or .bmp, not \"%s\" "
                  "(bench draw MODULE OUT.png [VARIABLE=VALUE | click=X,Y]...)\n", argv[3]);
     return 2;

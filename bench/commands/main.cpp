@@ -6,7 +6,12 @@
 //   bench scenario MODULE FILE OUT_DIR [--scale N]   (see scenario.h)
 //   bench view MODULE [--scale N] [VARIABLE=VALUE]...  (a live window, view.cpp)
 //   bench check MODULE [--seconds N] [--json FILE]     (ready to ship? check.cpp)
+//   bench panel PANEL.CFG [--window NN] [--gauges DIR] draw OUT.png [VARIABLE=VALUE | click=X,Y]...
+//   bench panel PANEL.CFG [--window NN] [--gauges DIR] view [VARIABLE=VALUE]...  (panel.cpp)
+//   bench panel PANEL.CFG [--window NN] [--gauges DIR] check [--seconds N] [VARIABLE=VALUE]...
 //   --timeout SECONDS: how long one call into the module may take (5)
+//   MODULE may be MODULE!GAUGE: that gauge of a module of several, by the
+//   name in its header, as panel.cfg names it
 //
 // Each loads MODULE as the host does and installs the gauge. dump and draw
 // then take the arguments in order, host variables set by name or token
@@ -18,8 +23,10 @@
 // Exit status: 0 when all is well; 1 when the module faulted (one "fault:"
 // line each: an exception or a call that did not return, broken records,
 // the calling convention broken, a text buffer overrun, a bad pointer given
-// to a service, a missing bitmap), or check found it not ready; 2 for a bad
-// command line, a bad scenario, or a file that is not a gauge module; 3
+// to a service, a missing bitmap), or check found it not ready, or panel
+// drew a window with a line it could not draw; 2 for a bad command line, a
+// bad scenario, a file that is not a gauge module, or a panel.cfg with
+// nothing to draw; 3
 // when the module called a host service that gauges of this format never
 // use.
 #include <cstdio>
@@ -48,6 +55,10 @@ constexpr Command kCommands[] = {
      {"module", "scenario file", "folder for the frames"}, false},
     {"view", command_view, "MODULE [--scale N] [VARIABLE=VALUE]...", {"module"}, true},
     {"check", command_check, "MODULE [--seconds N] [--json FILE]", {"module"}, false},
+    {"panel", command_panel,
+     "PANEL.CFG [--window NN] [--gauges DIR] draw OUT.png|OUT.bmp [--scale N] [VARIABLE=VALUE | click=X,Y]...\n"
+     "             | view [--scale N] [VARIABLE=VALUE]... | check [--seconds N] [VARIABLE=VALUE]...",
+     {"panel.cfg", "sub-command (draw, view or check)"}, true},
 };
 
 void print_usage(FILE* to) {
@@ -130,7 +141,9 @@ int run(int argc, char** argv) {
   if (!take_number(argc, argv, "--scale", 32, options.scale, problem) ||
       !take_number(argc, argv, "--timeout", 3600, timeout, problem) ||
       !take_number(argc, argv, "--seconds", 3600, options.seconds, problem) ||
-      !take(argc, argv, "--json", "a file name", options.json, problem))
+      !take(argc, argv, "--json", "a file name", options.json, problem) ||
+      !take(argc, argv, "--window", "a window number", options.window, problem) ||
+      !take(argc, argv, "--gauges", "a folder", options.gauges, problem))
     return wrong(problem);
   options.timeout_ms = uint32_t(timeout) * 1000;
   if (argc < 2) return usage();

@@ -1,5 +1,6 @@
 // A gauge's bitmaps as the host loads them: resources of the module, by
-// number, uncompressed 8-bit with a palette. Every size in the header is
+// number, uncompressed 8-bit with a palette; and a panel's background, a
+// BMP file of the same kind. Every size in the header is
 // checked against the bytes that hold it before a pixel is read.
 #pragma once
 
@@ -21,3 +22,6 @@ struct Image {
 // A bitmap resource of the loaded module; what is wrong with it, or an
 // empty string.
 std::string load_bitmap(HMODULE module, int resource_id, Image& out);
+// A BMP file; what is wrong with it (one that cannot be opened too), or an
+// empty string.
+std::string load_bitmap_file(const std::string& path, Image& out);

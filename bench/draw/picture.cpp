@@ -164,11 +164,13 @@ Image compose(Gauge& b) {
     std::string bitmap_error = e->resource_id >= 0 ? load_bitmap(b.module.handle, e->resource_id, bm) : "";
     if (!bitmap_error.empty()) b.host.fault(b.element_label(e) + ": " + bitmap_error);
     const bool has_bitmap = e->resource_id >= 0 && bitmap_error.empty();
+    // A hidden element is not shown; the first bitmap still sizes the frame.
+    const bool hidden = e->image_flags & Hidden;
     if (e->element_type == StaticImage && has_bitmap) {
       if (frame.pixels.empty()) frame = Image(bm.width, bm.height);
-      draw_bitmap(frame, bm, e->position_x - e->origin_x, e->position_y - e->origin_y);
+      if (!hidden) draw_bitmap(frame, bm, e->position_x - e->origin_x, e->position_y - e->origin_y);
     }
-    if (frame.pixels.empty()) continue;
+    if (frame.pixels.empty() || hidden) continue;
     if (e->element_type == Needle && has_bitmap) {
       const Reading* r = reading(e, -1);
       auto& needle = *reinterpret_cast<NeedleElement*>(e);
@@ -176,7 +178,7 @@ Image compose(Gauge& b) {
           !b.module.module_record(needle.point_table, sizeof(NeedleMapPoint) * size_t(needle.point_count)))
         continue;  // reported when the records were checked
       draw_needle(frame, bm, *e, needle_degrees(needle, r ? r->call.st0_double() : 0.0));
-    } else if (e->element_type == Slider && has_bitmap && !(e->image_flags & Hidden)) {
+    } else if (e->element_type == Slider && has_bitmap) {
       auto& slider = *reinterpret_cast<SliderElement*>(e);
       const Reading *rx = reading(e, 0), *ry = reading(e, 1);
       const double dx = (rx ? rx->call.st0_double() : 0) * slider.axis_x.scale;
@@ -212,6 +214,16 @@ Image scaled(const Image& image, int factor) {
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x) out.at(x, y) = image.at(x / factor, y / factor);
   return out;
+}
+
+void outline(Image& image, int left, int top, int right, int bottom, uint32_t rgb, const std::string& word) {
+  for (int y = std::max(top, 0); y < std::min(bottom, image.height); ++y)
+    for (int x = std::max(left, 0); x < std::min(right, image.width); ++x)
+      if (x < left + 2 || x >= right - 2 || y < top + 2 || y >= bottom - 2) image.at(x, y) = rgb;
+  const RECT box = {std::max(left + 2, 0), std::max(top + 2, 0), std::min(right - 2, image.width),
+                    std::min({top + 16, bottom - 2, image.height})};
+  // Swapping red and blue turns 0x00RRGGBB into a COLORREF too.
+  draw_text(image, box, word, "Tahoma", 11, 700, 1, colorref_to_rgb(rgb), DT_CENTER | DT_TOP | DT_SINGLELINE);
 }
 
 Image contact_sheet(const std::vector<Image>& frames, const std::vector<std::string>& labels,

@@ -1,0 +1,172 @@
+// bench panel PANEL.CFG [--window NN] [--gauges DIR] draw OUT.png|OUT.bmp [VARIABLE=VALUE | click=X,Y]...
+// bench panel PANEL.CFG [--window NN] [--gauges DIR] view [VARIABLE=VALUE]...
+//
+// One window of a panel.cfg (--window NN; the first by default) as the host
+// shows it, every gauge in one host, each module loaded once from the
+// gauges folder (--gauges; the panel.cfg's own folder by default). How the
+// lines are read and placed, what a gauge named on two lines does, and how
+// missing pieces are shown: bench/panel/panel.h.
+//
+// draw takes the arguments in order, host variables for every gauge and
+// clicks at pixels of the window (as drawn at --scale 1), each going to the
+// gauge under it in that gauge's own pixels; then every gauge is updated
+// once and the window written. view is the live window of view.cpp for the
+// whole panel: a click goes to the gauge under the pointer, Tab cycles every
+// variable any gauge reads, a module rebuilt is loaded again, and a gauge
+// that faults is outlined in red while the others go on. A call that does
+// not return ends the window, with the call named.
+//
+// The report: one "error:" line for each line that could not be drawn as
+// written, one "fault:" line for each fault, naming the gauge and its line,
+// "drawn: N of M gauge lines", then the verdict. Exit status 0 when every
+// line was drawn and nothing faulted; 1 when the picture was written with a
+// line not drawn or a gauge that faulted; 2 when nothing could be drawn (a
+// bad command line, a panel.cfg that cannot be opened or has no such
+// window, a picture that cannot be written).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/commands/command.h"
+#include "bench/commands/live_window.h"
+#include "bench/draw/picture.h"
+#include "bench/panel/panel.h"
+
+namespace {
+
+void print_faults(const panel::Panel& p, FILE* to) {
+  for (const std::string& n : p.host.notes) std::fprintf(to, "note: %s (not a fault: hosts do not look)\n", n.c_str());
+  for (const panel::Slot& s : p.slots)
+    for (const std::string& f : s.faults) std::fprintf(to, "fault: %s: %s\n", s.label().c_str(), f.c_str());
+}
+
+int draw(panel::Panel& p, int argc, char** argv, int at, const Options& options) {
+  if (at + 1 >= argc) {
+    std::fprintf(stderr, "error: panel draw takes a picture file; the picture file is missing\n");
+    return 2;
+  }
+  const char* out = argv[at + 1];
+  if (!is_picture_name(out)) {
+    std::fprintf(stderr, "error: the picture's name must end in .png or .bmp, not \"%s\" (bench panel "
+                 "PANEL.CFG draw OUT.png [VARIABLE=VALUE | click=X,Y]...)\n", out);
+    return 2;
+  }
+  p.load();
+  if (!apply_arguments(p.host, [&](int x, int y, std::string&) { return p.click(x, y); }, argc, argv, at + 2)) return 2;
+  const Image& frame = p.frame();
+  if (!write_image(scaled(frame, options.scale), out)) {
+    std::fprintf(stderr, "error: cannot write %s\n", out);
+    return 2;
+  }
+  const std::vector<std::string> errors = p.errors();
+  for (const std::string& e : errors) std::printf("error: %s\n", e.c_str());
+  print_faults(p, stdout);
+  std::printf("drawn: %d of %zu gauge lines\n%s\n", p.drawn(), p.slots.size(),
+              p.faulted() ? "FAULTS FOUND" : "no faults");
+  return p.faulted() || !errors.empty() ? 1 : 0;
+}
+
+// The live window: each module is loaded from a copy of its file, watched
+// for a new build.
+struct PanelViewer : LiveWindow {
+  explicit PanelViewer(panel::Panel& panel) : p(panel) {}
+  panel::Panel& p;
+  std::vector<WatchedFile> files;   // one per module file, as p.modules
+  size_t said = 0;                  // fault lines printed
+  bool faulted = false;
+
+  LoadResult load_copy(Host& host, const std::string& path, const std::string& file_name) {
+    const std::string copy = copy_module(path, file_name);
+    if (copy.empty()) return {.error = "cannot read " + path};
+    LoadResult loaded = host.load(copy, {.name = file_name});
+    for (size_t at; (at = loaded.error.find(copy)) != std::string::npos;) loaded.error.replace(at, copy.size(), path);
+    return loaded;
+  }
+
+  void start() {
+    p.load([this](Host& h, const std::string& path, const std::string& n) { return load_copy(h, path, n); });
+    for (const panel::ModuleFile& m : p.modules) {
+      files.push_back({.path = m.path});
+      files.back().take_current();
+    }
+    for (const std::string& e : p.errors()) say("error: " + e);
+  }
+
+  void tick() override {
+    for (size_t i = 0; i < files.size(); ++i)
+      if (!files[i].path.empty() && files[i].settled_change()) {
+        p.reload(p.modules[i]);
+        std::printf("panel: %s loaded\n", files[i].path.c_str());
+        std::fflush(stdout);
+        error.clear();
+        for (const panel::Slot& s : p.slots)
+          if (!s.problem.empty() && s.line.module == p.modules[i].name) say("error: " + s.problem);
+      }
+    std::copy(std::begin(variables), std::end(variables), std::begin(p.host.variables));
+    frame = p.frame();
+    for (uint32_t token : p.variables()) add_token(token);
+    size_t n = 0;
+    for (const panel::Slot& s : p.slots)
+      for (const std::string& f : s.faults)
+        if (n++ >= said) {
+          faulted = true;
+          say("fault: " + s.label() + ": " + f);
+        }
+    said = n;
+  }
+
+  void click(int x, int y) override { p.click(x, y); }
+
+  void remove_copies() override {
+    p.unload();
+    delete_copies();
+  }
+};
+
+int view(panel::Panel& p, int argc, char** argv, int at, const Options& options) {
+  PanelViewer v(p);
+  if (!v.take_variables(argc, argv, at + 1)) return 2;
+  v.options = options;
+  v.command = "panel";
+  v.name = v.p.cfg_path.substr(v.p.cfg_path.find_last_of("/\\") + 1) + " [Window" +
+           (v.p.window.number < 10 ? "0" : "") + std::to_string(v.p.window.number) + "]";
+  if (!v.create("BenchPanel")) return 2;
+  v.start();
+  v.tick();
+  v.run();
+  return v.faulted ? 1 : 0;
+}
+
+}  // namespace
+
+int command_panel(int argc, char** argv, const Options& options) {
+  if (argc < 4) return 2;  // main.cpp has said what is missing
+  std::optional<int> window;
+  if (!options.window.empty()) {
+    char* end = nullptr;
+    const long n = std::strtol(options.window.c_str(), &end, 10);
+    if (*end || n < 0 || n > 999) {
+      std::fprintf(stderr, "error: --window takes the NN of [WindowNN], a whole number from 0, not \"%s\"\n",
+                   options.window.c_str());
+      return 2;
+    }
+    window = int(n);
+  }
+  // The check loads the panel afresh for its parts, one host at a time.
+  if (!std::strcmp(argv[3], "check")) return panel_check(argv[2], window, argc, argv, 3, options);
+  panel::Panel p;
+  p.host.timeout_ms = options.timeout_ms;
+  std::string fatal;
+  if (!p.open(argv[2], window, options.gauges, fatal)) {
+    for (const std::string& e : p.errors()) std::fprintf(stderr, "error: %s\n", e.c_str());
+    std::fprintf(stderr, "error: %s\n", fatal.c_str());
+    return 2;
+  }
+  const std::string sub = argv[3];
+  if (sub == "draw") return draw(p, argc, argv, 3, options);
+  if (sub == "view") return view(p, argc, argv, 3, options);
+  std::fprintf(stderr, "error: no panel sub-command \"%s\" (draw, view, check)\n", argv[3]);
+  return 2;
+}

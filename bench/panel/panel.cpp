@@ -1,0 +1,304 @@
+// A panel window in one host: reading, loading, placing, drawing, clicking.
+#include "bench/panel/panel.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+
+namespace panel {
+namespace {
+
+constexpr int kLargest = 4096;        // a window's side in pixels, as the bench draws it
+constexpr int kUnknownSize = 32;      // a gauge that cannot give its size, in units
+constexpr uint32_t kFaultColour = 0xFF2020;
+constexpr uint32_t kMissingColour = 0xFFB000;
+
+std::string lower(std::string s) {
+  for (char& c : s) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return s;
+}
+
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+std::string file_name(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
+
+bool is_file(const std::string& path) {
+  const DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// v * pixels / units to the nearest whole pixel (halves up), for any sign.
+int to_pixels(int64_t v, int pixels, int units) {
+  const int64_t n = 2 * v * pixels + units, d = 2 * int64_t(units);
+  const int64_t q = n / d - (n % d < 0);
+  return int(std::clamp<int64_t>(q, -(int64_t{1} << 30), int64_t{1} << 30));
+}
+
+// The pixel of a picture `own` wide shown at `at` of `shown`: the one under
+// its centre.
+int source_pixel(int at, int own, int shown) { return int((2 * int64_t(at) + 1) * own / (2 * int64_t(shown))); }
+
+}  // namespace
+
+std::string Slot::label() const {
+  return line.module + "!" + line.gauge + " (" + line.key + ", line " + std::to_string(line.line) + ")";
+}
+
+bool Panel::open(const std::string& cfg, std::optional<int> number, const std::string& gauges,
+                 std::string& fatal) {
+  cfg_path = cfg;
+  gauges_dir = gauges.empty() ? folder_of(cfg) : gauges;
+  PanelConfig config = read_panel_config_file(cfg);
+  config_errors_ = config.errors;
+  if (config.windows.empty()) {
+    const bool unopened = config.errors.size() == 1 && config.errors[0] == "cannot open " + cfg;
+    if (unopened) config_errors_.clear();
+    fatal = unopened ? config.errors[0] : cfg + " has no [WindowNN] section";
+    return false;
+  }
+  const Window* chosen = number ? config.window(*number) : &config.windows.front();
+  if (!chosen) {
+    std::string have;
+    for (const Window& w : config.windows) have += (have.empty() ? "" : ", ") + std::to_string(w.number);
+    fatal = cfg + " has no [Window" + (*number < 10 ? "0" : "") + std::to_string(*number) +
+            "] (its windows: " + have + ")";
+    return false;
+  }
+  window = *chosen;
+  if (!window.file.empty()) {
+    const std::string error = load_bitmap_file(folder_of(cfg) + window.file, background_);
+    if (!error.empty())
+      background_error_ = cfg + ":" + std::to_string(window.line) + ": the window's bitmap (file=" +
+                          window.file + "): " + error;
+  }
+  for (const GaugeLine& line : window.gauges) {
+    slots.push_back({.line = line});
+    const bool known = std::any_of(modules.begin(), modules.end(), [&](const ModuleFile& m) {
+      return lower(m.name) == lower(line.module);
+    });
+    if (!known) modules.push_back({.name = line.module});
+  }
+  return true;
+}
+
+std::string Panel::find_module(const std::string& name) const {
+  std::string folder = gauges_dir;
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+  for (const char* extension : {"", ".gau", ".dll"})
+    if (is_file(folder + name + extension)) return folder + name + extension;
+  return "";
+}
+
+void Panel::load(const Loader& loader) {
+  loader_ = loader ? loader : [](Host& h, const std::string& path, const std::string&) { return h.load(path); };
+  for (ModuleFile& file : modules) load_module(file);
+  for (ModuleFile& file : modules) place_gauges(file);
+  lay_out();
+}
+
+void Panel::unload() {
+  for (Slot& s : slots) s.gauge = nullptr;
+  for (ModuleFile& file : modules)
+    if (file.module) host.unload(*file.module), file.module = nullptr;
+}
+
+void Panel::reload(ModuleFile& file) {
+  for (Slot& s : slots)
+    if (lower(s.line.module) == lower(file.name)) s = Slot{.line = s.line};
+  if (file.module) host.unload(*file.module);
+  file.module = nullptr;
+  host.calls.clear();
+  load_module(file);
+  place_gauges(file);
+  lay_out();
+}
+
+void Panel::load_module(ModuleFile& file) {
+  file.error.clear();
+  file.path = find_module(file.name);
+  if (file.path.empty()) {
+    file.error = "no module " + file.name + " in " + (gauges_dir.empty() ? "the current folder" : gauges_dir) +
+                 " (tried " + file.name + ", " + file.name + ".gau and " + file.name + ".dll)";
+    return;
+  }
+  const LoadResult loaded = loader_(host, file.path, file_name(file.path));
+  if (loaded)
+    file.module = loaded.module;
+  else
+    file.error = loaded.error;
+}
+
+// The gauges of one module at the lines naming them, in line order; a
+// gauge already placed refuses the later lines.
+void Panel::place_gauges(ModuleFile& file) {
+  for (size_t i = 0; i < slots.size(); ++i) {
+    Slot& slot = slots[i];
+    if (lower(slot.line.module) != lower(file.name)) continue;
+    const std::string at = cfg_path + ":" + std::to_string(slot.line.line) + ": " + slot.line.key;
+    if (!file.module) {
+      slot.problem = at + ": " + file.error;
+      continue;
+    }
+    Gauge* gauge = file.module->find_gauge(slot.line.gauge);
+    if (!gauge) {
+      slot.problem = at + ": " + file.module->name + " has no gauge \"" + slot.line.gauge + "\" (its gauges: " +
+                     file.module->gauge_names() + ")";
+      continue;
+    }
+    const auto first = std::find_if(slots.begin(), slots.begin() + long(i), [&](const Slot& s) { return s.gauge == gauge; });
+    if (first != slots.begin() + long(i)) {
+      slot.first_line = int(first - slots.begin()) + 1;
+      slot.problem = at + " names " + slot.line.module + "!" + slot.line.gauge + " again, as " + first->line.key +
+                     " on line " + std::to_string(first->line.line) +
+                     " does: a module's records exist once in the process, so a gauge is on a window once; "
+                     "it is drawn at line " + std::to_string(first->line.line) + " only";
+      continue;
+    }
+    slot.gauge = gauge;
+    const size_t since = host.problems.size();
+    gauge->check_records();
+    gauge->routine(Routine::Install);
+    host.calls.clear();
+    take_faults(slot, since);
+  }
+}
+
+void Panel::take_faults(Slot& slot, size_t since) {
+  for (size_t i = since; i < host.problems.size(); ++i) slot.faults.push_back(host.problems[i]);
+}
+
+void Panel::place(Slot& slot) const {
+  const Slot& sized = slot.first_line ? slots[size_t(slot.first_line - 1)] : slot;
+  const int64_t own_w = sized.picture.width, own_h = sized.picture.height;
+  int64_t w = kUnknownSize, h = kUnknownSize;
+  if (slot.line.width) {
+    w = *slot.line.width;
+    h = slot.line.height ? *slot.line.height : own_w ? (2 * w * own_h + own_w) / (2 * own_w) : w;
+  } else if (own_w) {
+    w = own_w, h = own_h;
+  }
+  // The edges are mapped, not the size: gauges that meet in units meet in pixels.
+  const int wide = background_.width, units_wide = window.size_mm ? window.size_mm->width : wide;
+  const bool own_height = window.size_mm && window.size_mm->height;
+  const int high = own_height ? background_.height : wide;
+  const int units_high = own_height ? *window.size_mm->height : units_wide;
+  auto x = [&](int64_t v) { return background_.pixels.empty() ? int(v) : to_pixels(v, wide, units_wide); };
+  auto y = [&](int64_t v) { return background_.pixels.empty() ? int(v) : to_pixels(v, high, units_high); };
+  slot.left = x(slot.line.x), slot.right = x(slot.line.x + w);
+  slot.top = y(slot.line.y), slot.bottom = y(slot.line.y + h);
+}
+
+// The bitmap's size; without one, size_mm, and where that says nothing, as
+// far as the gauges reach.
+void Panel::size_window() {
+  if (!background_.pixels.empty()) {
+    width_ = background_.width, height_ = background_.height;
+    return;
+  }
+  int right = 1, bottom = 1;
+  for (const Slot& s : slots) right = std::max(right, s.right), bottom = std::max(bottom, s.bottom);
+  const std::optional<Extent>& mm = window.size_mm;
+  width_ = std::min(mm ? mm->width : right, kLargest);
+  height_ = std::min(mm && mm->height ? *mm->height : bottom, kLargest);
+}
+
+// Each gauge's picture as it stands, and where it goes: before the first
+// update, a click needs to know where the gauges are.
+void Panel::lay_out() {
+  for (Slot& s : slots) {
+    if (!s.gauge) continue;
+    const size_t since = host.problems.size();
+    Image picture = compose(*s.gauge);
+    if (!picture.pixels.empty()) s.picture = std::move(picture);
+    take_faults(s, since);
+    const char* nothing = "nothing to draw: the first element has no bitmap to draw";
+    if (s.picture.pixels.empty() && std::find(s.faults.begin(), s.faults.end(), nothing) == s.faults.end())
+      s.faults.push_back(nothing);
+  }
+  for (Slot& s : slots) place(s);
+  size_window();
+}
+
+const Image& Panel::frame() {
+  for (Slot& s : slots) {
+    if (!s.gauge || s.gauge->module.faulted) continue;
+    const size_t since = host.problems.size();
+    s.gauge->routine(Routine::Update);  // the callbacks run
+    for (uint32_t token : s.gauge->variables_read())
+      if (std::find(variables_.begin(), variables_.end(), token) == variables_.end()) variables_.push_back(token);
+    host.calls.clear();
+    take_faults(s, since);
+  }
+  lay_out();
+  // Into the same pixels each frame: a fresh allocation this large costs
+  // more than the frame's drawing where memory is emulated.
+  Image& out = window_;
+  if (out.width != width_ || out.height != height_) out = Image(width_, height_);
+  if (background_.pixels.empty())
+    std::fill(out.pixels.begin(), out.pixels.end(), 0);
+  else
+    std::copy(background_.pixels.begin(), background_.pixels.end(), out.pixels.begin());
+  std::vector<int> columns;
+  for (const Slot& s : slots) {
+    if (!s.gauge || s.picture.pixels.empty()) continue;
+    const int x0 = std::max(s.left, 0), x1 = std::min(s.right, width_);
+    columns.clear();  // each column's gauge pixel, worked out once a frame
+    for (int x = x0; x < x1; ++x) columns.push_back(source_pixel(x - s.left, s.picture.width, s.right - s.left));
+    for (int y = std::max(s.top, 0); y < std::min(s.bottom, height_); ++y) {
+      const uint32_t* row =
+          &s.picture.pixels[size_t(source_pixel(y - s.top, s.picture.height, s.bottom - s.top)) * s.picture.width];
+      for (int x = x0; x < x1; ++x)
+        if (const uint32_t c = row[columns[size_t(x - x0)]]) out.at(x, y) = c;  // black is transparent
+    }
+  }
+  for (const Slot& s : slots) {
+    if (s.faulted())
+      outline(out, s.left, s.top, s.right, s.bottom, kFaultColour, "fault");
+    else if (!s.gauge)
+      outline(out, s.left, s.top, s.right, s.bottom, kMissingColour, s.first_line ? "twice" : "missing");
+  }
+  return out;
+}
+
+std::string Panel::click(int x, int y) {
+  for (size_t i = slots.size(); i-- > 0;) {
+    Slot& s = slots[i];
+    if (!s.gauge || s.picture.pixels.empty() || !s.holds(x, y)) continue;
+    const int gx = source_pixel(x - s.left, s.picture.width, s.right - s.left);
+    const int gy = source_pixel(y - s.top, s.picture.height, s.bottom - s.top);
+    const std::string where = s.label() + " at " + std::to_string(gx) + ", " + std::to_string(gy) + ": ";
+    if (s.gauge->module.faulted) return where + "not called, its module faulted";
+    const size_t since = host.problems.size();
+    const bool handled = s.gauge->click(gx, gy);
+    take_faults(s, since);
+    return where + (handled ? "handler called" : "no area");
+  }
+  return "no gauge";
+}
+
+std::vector<std::string> Panel::errors() const {
+  std::vector<std::pair<int, std::string>> lines;
+  for (const std::string& e : config_errors_)  // "panel.cfg:7: ..."
+    lines.emplace_back(std::atoi(e.c_str() + std::min(e.size(), cfg_path.size() + 1)), e);
+  if (!background_error_.empty()) lines.emplace_back(window.line, background_error_);
+  for (const Slot& s : slots)
+    if (!s.problem.empty()) lines.emplace_back(s.line.line, s.problem);
+  std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> out;
+  for (auto& [line, text] : lines) out.push_back(std::move(text));
+  return out;
+}
+
+bool Panel::faulted() const {
+  return std::any_of(slots.begin(), slots.end(), [](const Slot& s) { return s.faulted(); });
+}
+
+int Panel::drawn() const {
+  return int(std::count_if(slots.begin(), slots.end(), [](const Slot& s) { return s.gauge != nullptr; }));
+}
+
+}  // namespace panel

@@ -1,0 +1,131 @@
+// One window of a panel.cfg as the host shows it: its background, and every
+// gauge its lines name, all in one host, each module loaded once however
+// many lines name it. What `bench panel` draws, shows live and checks.
+//
+// Where things are:
+//   - the background is file= in the folder of the panel.cfg; the window is
+//     as many pixels as the bitmap;
+//   - the gauge lines' numbers are in size_mm units, mapped onto those
+//     pixels (size_mm absent: the bitmap's own pixels; its height absent:
+//     the bitmap's aspect). A window with no bitmap to read is size_mm
+//     pixels, or as large as its gauges reach;
+//   - a gauge's width and height are in those units too; absent, the gauge's
+//     own size (its background bitmap's pixels) counted in units; a width
+//     alone keeps the gauge's aspect. An edge in pixels is the unit edge
+//     times pixels / units, rounded to the nearest pixel, so gauges that
+//     meet in units meet in pixels;
+//   - a gauge's frame is scaled into its rectangle by nearest neighbour: a
+//     window pixel shows the gauge pixel under its centre, and a click on
+//     it goes to that gauge pixel. Black is transparent, as in a frame.
+//
+// Modules: module!gauge names the file `module` in the gauges folder, tried
+// as written, then with .gau, then with .dll (the first that exists); the
+// gauge is the one whose header has that name, in any case.
+//
+// One gauge on two lines: a module's records exist once in the process, and
+// the host's install writes into them, so the second line would install
+// the same records again. The bench draws the gauge at its first line and
+// refuses the second with a message naming both lines; the second line's
+// rectangle is outlined.
+//
+// What cannot be drawn (a line panel.cfg cannot read, a missing bitmap,
+// module or gauge, a refused line) is one message naming its line, and the
+// rest is drawn; a missing gauge's rectangle is outlined (a gauge that
+// cannot give its size is outlined 32 units square). A gauge that faults is
+// outlined in red with the word "fault"; the others go on.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/core/core.h"
+#include "bench/draw/picture.h"
+#include "bench/panel/panel_config.h"
+
+namespace panel {
+
+// One gauge line of the window, as placed.
+struct Slot {
+  GaugeLine line;
+  Gauge* gauge = nullptr;           // null: not drawn, and `problem` says why
+  std::string problem;              // "panel.cfg:9: gauge02: ..."
+  int first_line = 0;               // a second line for a gauge: the first one's index, from 1
+  std::vector<std::string> faults;  // the host's fault lines while in this gauge's calls
+  Image picture;                    // the gauge's latest frame, at its own size
+  int left = 0, top = 0, right = 0, bottom = 0;  // in window pixels, as drawn last
+
+  bool faulted() const { return gauge && (!faults.empty() || gauge->module.faulted); }
+  bool holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+  std::string label() const;        // "three_gauges!middle (gauge03, line 9)"
+};
+
+// One module the window names, loaded once.
+struct ModuleFile {
+  std::string name;        // as the first line naming it writes it
+  std::string path;        // the file found in the gauges folder; empty: none
+  Module* module = nullptr;
+  std::string error;       // why it is not loaded
+};
+
+class Panel {
+ public:
+  // How a module file is loaded: Host::load by default; the live window
+  // loads a copy, so a build can overwrite the file.
+  using Loader = std::function<LoadResult(Host&, const std::string& path, const std::string& name)>;
+
+  // Reads panel.cfg, picks the window (by number; absent: the first) and
+  // reads its background. False when nothing can be drawn (the file cannot
+  // be opened, has no such window); `fatal` says why.
+  bool open(const std::string& cfg_path, std::optional<int> window, const std::string& gauges_dir,
+            std::string& fatal);
+  // Loads every module the lines name, once each, and installs every gauge
+  // named, in line order; each is placed by its size, not yet updated.
+  void load(const Loader& loader = {});
+  // Unloads one module and loads its file again (a new build), installing
+  // its gauges at the lines that name them.
+  void reload(ModuleFile& file);
+  void unload();  // every module
+
+  // One frame: every gauge updated (the host's variables as they stand)
+  // and composed, then the window drawn (into the same pixels each time).
+  const Image& frame();
+  // A left-button press at a window pixel: to the last-drawn gauge holding
+  // it, at the gauge pixel shown there. What happened, in a few words.
+  std::string click(int x, int y);
+
+  // Lines that say what could not be drawn (a line panel.cfg could not
+  // read, the background, a gauge line), in line order; the faults are in
+  // each slot.
+  std::vector<std::string> errors() const;
+  bool faulted() const;
+  int drawn() const;  // gauge lines drawn
+  // The host variables the gauges read, first seen first.
+  const std::vector<uint32_t>& variables() const { return variables_; }
+
+  Host host;
+  std::string cfg_path, gauges_dir;
+  Window window;
+  std::vector<Slot> slots;          // in line order
+  std::vector<ModuleFile> modules;  // in the order first named
+
+ private:
+  std::string find_module(const std::string& name) const;
+  void load_module(ModuleFile& file);
+  void place_gauges(ModuleFile& file);
+  void take_faults(Slot& slot, size_t since);
+  void size_window();
+  void place(Slot& slot) const;
+  void lay_out();
+
+  Loader loader_;
+  std::vector<std::string> config_errors_;
+  std::string background_error_;
+  Image background_;
+  Image window_;                // the latest frame
+  int width_ = 0, height_ = 0;  // the window, in pixels
+  std::vector<uint32_t> variables_;
+};
+
+}  // namespace panel

@@ -1,0 +1,52 @@
+# bench panel ... draw on panels a pilot gets wrong: the fixture panel with
+# one thing broken each (tests/fixtures/panel/CASE.cfg), the gauges from
+# the panel gauges folder. Every row: the case, the exit status, how many
+# gauge lines are drawn, and words the report must hold, with the line
+# they name. The rest of the window is drawn all the same.
+set(PANEL_ROWS
+  # case          exit  drawn   words
+  "missing_module |1|4 of 5|error: [^\n]*missing_module.cfg:6: gauge02: no module no_such_module in [^\n]*panel_gauges \\(tried no_such_module, no_such_module.gau and no_such_module.dll\\)\n"
+  "missing_gauge  |1|4 of 5|error: [^\n]*missing_gauge.cfg:7: gauge03: three_gauges.dll has no gauge \"centre\" \\(its gauges: left, middle, right\\)\n"
+  "missing_bitmap |1|5 of 5|error: [^\n]*missing_bitmap.cfg:2: the window's bitmap \\(file=no_such.bmp\\): cannot open [^\n]*no_such.bmp\n"
+  "duplicate      |1|4 of 5|error: [^\n]*duplicate.cfg:8: gauge04 names three_gauges!LEFT again, as gauge02 on line 6 does: [^\n]*drawn at line 6 only\n"
+  "bad_line       |1|4 of 4|error: [^\n]*bad_line.cfg:5: gauge01: y is not a whole number: \"eight\"\n"
+  "faulting       |1|5 of 5|fault: fault_null_write!broken \\(gauge01, line 6\\): the callback of element 2 \\(Needle\\): [^\n]* at fault_null_write.dll\\+0x[0-9A-F]+\n"
+)
+foreach(row IN LISTS PANEL_ROWS)
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 case)
+  list(GET row 1 exit_status)
+  list(GET row 2 drawn)
+  list(GET row 3 words)
+  string(STRIP "${case}" case)
+  if(case STREQUAL "faulting")
+    set(verdict "FAULTS FOUND")
+  else()
+    set(verdict "no faults")
+  endif()
+  bench_run(bench_panel_${case} ${exit_status}
+            ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/${case}.cfg --gauges ${PANEL_GAUGES}
+                 draw ${CMAKE_CURRENT_BINARY_DIR}/panel_${case}.bmp
+            MATCH "${words}" "drawn: ${drawn} gauge lines\n${verdict}\n$")
+endforeach()
+
+# bench panel ... check: the panel row first, each module's own rows, then
+# the window together. Ready for the fixture panel; not ready when a gauge
+# of one module is faulty (named) or the gauges are placed wrong (each
+# named with its line; gauges that only touch do not overlap, and a gauge
+# that reaches the window's edge exactly is inside).
+set(PANEL_CFG ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/panel.cfg)
+bench_run(bench_panel_check 0 ARGS panel ${PANEL_CFG} --gauges ${PANEL_GAUGES} check --seconds 1
+          MATCH "^PASS panel      5 gauge lines from 3 modules, every one found, inside the 320 x 128 window, none overlapping\n"
+                "\nmodule [^\n]*vaneo2.gau:\nPASS file" "\nmodule [^\n]*three_gauges.dll:\n"
+                "\nPASS together   module_init once for all 3 gauges"
+                "\nthe window together:\nPASS inputs     [0-9]+ evaluations of 5 gauges[^\n]*\nPASS clicks     5 clicks[^\n]*\nPASS memory     the whole window: [^\n]*\n(PASS|WARN) cost       median frame of the whole window"
+                "verdict: ready\n$")
+bench_run(bench_panel_check_faulty 1 ARGS panel ${PANEL_CFG} --gauges ${PANEL_GAUGES_FAULTY} check --seconds 1
+          MATCH "^PASS panel " "\nFAIL routines   middle: gauge_generate" "\nPASS routines   right: "
+                "verdict: not ready \\(1 failed, [0-9]+ warnings\\)\n$")
+bench_run(bench_panel_check_placed_wrong 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/overlap.cfg
+          --gauges ${PANEL_GAUGES} check --seconds 1
+          MATCH "^FAIL panel      [^\n]*overlap.cfg:9: gauge03's rectangle \\(225, 8 to 321, 68 in pixels\\) reaches outside the 320 x 128 window"
+                "overlap.cfg:8: gauge02 overlaps gauge01 of line 7[;\n]"
+          NOMATCH "overlaps gauge00|gauge04|verdict: ready")

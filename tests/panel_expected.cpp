@@ -1,0 +1,88 @@
+// What a panel window must look like, put together here from the pieces:
+// the background bitmap, and each gauge's frame as `bench draw` wrote it,
+// scaled into its rectangle (a window pixel shows the gauge pixel under its
+// centre; black shows the background). Compared pixel for pixel with the
+// window `bench panel ... draw` wrote.
+//
+//   panel_expected PANEL.bmp BACKGROUND.bmp [GAUGE.bmp LEFT TOP WIDTH HEIGHT]...
+//
+// Reads BMP files itself (8-bit with a palette, or 24-bit): nothing of the
+// bench's own drawing or reading is used.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "tests/check.h"
+
+namespace {
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> rgb;  // 0xRRGGBB, top row first
+  uint32_t at(int x, int y) const { return rgb[size_t(y) * width + x]; }
+};
+
+uint32_t u32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+bool read_bmp(const char* path, Picture& p) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return expect(false, "cannot open %s", path);
+  std::vector<uint8_t> b;
+  for (int c; (c = std::fgetc(f)) != EOF;) b.push_back(uint8_t(c));
+  std::fclose(f);
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return expect(false, "%s is not a BMP file", path);
+  const uint32_t pixels = u32(b, 10), header = u32(b, 14);
+  const int32_t width = int32_t(u32(b, 18)), height = int32_t(u32(b, 22));
+  const int bits = b[28] | b[29] << 8;
+  const uint32_t colours = u32(b, 46) ? u32(b, 46) : 256;
+  if ((bits != 8 && bits != 24) || width <= 0 || height <= 0 || u32(b, 30) != 0)
+    return expect(false, "%s: not an uncompressed 8- or 24-bit bottom-up BMP", path);
+  const size_t stride = (size_t(width) * bits / 8 + 3) & ~size_t{3};
+  if (pixels + stride * height > b.size()) return expect(false, "%s is cut short", path);
+  p.width = width, p.height = height;
+  p.rgb.assign(size_t(width) * height, 0);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = &b[pixels + size_t(height - 1 - y) * stride];
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* bgr = bits == 24 ? row + 3 * x : &b[14 + header + 4 * (row[x] < colours ? row[x] : 0)];
+      p.rgb[size_t(y) * width + x] = uint32_t(bgr[2]) << 16 | bgr[1] << 8 | bgr[0];
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3 || (argc - 3) % 5 != 0) {
+    std::printf("usage: panel_expected PANEL.bmp BACKGROUND.bmp [GAUGE.bmp LEFT TOP WIDTH HEIGHT]...\n");
+    return 2;
+  }
+  Picture drawn, want;
+  if (!read_bmp(argv[1], drawn) || !read_bmp(argv[2], want)) return finish();
+  for (int i = 3; i < argc; i += 5) {
+    Picture gauge;
+    if (!read_bmp(argv[i], gauge)) return finish();
+    const int left = std::atoi(argv[i + 1]), top = std::atoi(argv[i + 2]);
+    const int w = std::atoi(argv[i + 3]), h = std::atoi(argv[i + 4]);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint32_t c = gauge.at((2 * x + 1) * gauge.width / (2 * w), (2 * y + 1) * gauge.height / (2 * h));
+        if (c && left + x < want.width && top + y < want.height) want.rgb[size_t(top + y) * want.width + left + x] = c;
+      }
+  }
+  if (!expect(drawn.width == want.width && drawn.height == want.height, "the window is %d x %d, not %d x %d",
+              drawn.width, drawn.height, want.width, want.height))
+    return finish();
+  int differ = 0;
+  for (int y = 0; y < want.height; ++y)
+    for (int x = 0; x < want.width; ++x)
+      if (drawn.at(x, y) != want.at(x, y) && ++differ <= 5)
+        std::printf("  at %d, %d: drawn %06X, expected %06X\n", x, y, drawn.at(x, y), want.at(x, y));
+  expect(differ == 0, "%s differs from the pieces put together in %d pixels", argv[1], differ);
+  return finish();
+}
