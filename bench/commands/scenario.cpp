@@ -10,36 +10,25 @@
 
 #include "bench/draw/picture.h"
 
-bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir, int scale,
-                  std::string& error) {
-  std::ifstream in(file);
-  if (!in) return error = "cannot open scenario " + file, false;
-  CreateDirectoryA(out_dir.c_str(), nullptr);  // may be there already
-  // A clean set of frames: none left from an earlier, longer run.
-  WIN32_FIND_DATAA found;
-  HANDLE old = FindFirstFileA((out_dir + "/frame_*.png").c_str(), &found);
-  if (old != INVALID_HANDLE_VALUE) {
-    do DeleteFileA((out_dir + "/" + found.cFileName).c_str());
-    while (FindNextFileA(old, &found));
-    FindClose(old);
-  }
-  DeleteFileA((out_dir + "/sheet.png").c_str());
-  DeleteFileA((out_dir + "/fps.txt").c_str());
-  Image background;
-  load_bitmap(b.module.handle, b.first_element()->resource_id, background);
+namespace {
 
-  std::vector<Image> frames;
-  std::vector<std::string> labels;
-  int fps = 4;
-  auto draw = [&](const std::string& label) {
-    b.routine(Routine::Update);  // the callbacks run
-    frames.push_back(scaled(compose(b), scale));
-    labels.push_back(label);
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame_%03d.png", int(frames.size()));
-    return write_image(frames.back(), out_dir + name);
-  };
+// A contact sheet of more frames would be taller than a million rows, which
+// PNG writers (libpng, under Wine) refuse; the frames' places on it are at
+// most kThumbnailSide pixels a side.
+constexpr int kMostFrames = 10000;
 
+struct Step {
+  enum Kind { Set, Click, Advance, Draw } kind;
+  std::vector<std::pair<uint32_t, double>> targets;  // set: one variable; advance: each with its end
+  int x = 0, y = 0;                                  // click
+  int steps = 1;                                     // advance
+  std::string label;                                 // draw
+};
+
+// The whole file, every line checked before anything is drawn: its steps,
+// the frames they draw and the frame rate.
+bool parse(std::istream& in, const std::string& file, const Image& background, std::vector<Step>& steps,
+           int& frames, int& fps, std::string& error) {
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -51,6 +40,7 @@ bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir,
     if (!(words >> verb)) continue;
     std::vector<std::string> args;
     for (std::string w; words >> w;) args.push_back(w);
+    Step step{};
     if (verb == "set") {
       uint32_t token;
       double value;
@@ -58,7 +48,8 @@ bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir,
       if (!parse_variable(args[0], token))
         return error = where + "unknown variable " + args[0] + "; the bench knows\n" + known_variables(), false;
       if (!parse_number(args[1], value)) return error = where + "not a number: " + args[1], false;
-      b.host.set_variable(token, value);
+      step.kind = Step::Set;
+      step.targets.push_back({token, value});
     } else if (verb == "click") {
       double x, y;
       if (args.size() != 2 || !parse_number(args[0], x) || !parse_number(args[1], y))
@@ -70,13 +61,13 @@ bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir,
                        std::to_string(background.width) + " x " + std::to_string(background.height) +
                        " pixels",
                false;
-      b.click(int(x), int(y));
+      step.kind = Step::Click;
+      step.x = int(x), step.y = int(y);
     } else if (verb == "advance") {
-      double steps;
-      if (args.size() < 2 || !parse_number(args[0], steps) || steps < 1 || steps > 1000 ||
-          steps != int(steps))
+      double count;
+      if (args.size() < 2 || !parse_number(args[0], count) || count < 1 || count > 1000 ||
+          count != int(count))
         return error = where + "expected: advance STEPS VARIABLE=VALUE..., STEPS from 1 to 1000", false;
-      std::vector<std::pair<uint32_t, double>> targets;
       for (size_t i = 1; i < args.size(); ++i) {
         const size_t eq = args[i].find('=');
         uint32_t token;
@@ -87,43 +78,113 @@ bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir,
           return error = where + "unknown variable in " + args[i] + "; the bench knows\n" + known_variables(), false;
         if (!parse_number(args[i].substr(eq + 1), value))
           return error = where + "not a number in " + args[i], false;
-        targets.push_back({token, value});
+        step.targets.push_back({token, value});
       }
-      std::vector<double> from;
-      for (auto& t : targets) from.push_back(b.host.variables[t.first]);
-      for (int s = 1; s <= int(steps); ++s) {
-        std::string label;
-        for (size_t i = 0; i < targets.size(); ++i) {
-          const double v = from[i] + (targets[i].second - from[i]) * s / steps;
-          b.host.set_variable(targets[i].first, v);
-          if (i) label += ' ';
-          const std::string person = for_people(targets[i].first, v);
-          if (!person.empty()) {
-            label += person;
-          } else {
-            char raw[64];
-            std::snprintf(raw, sizeof raw, "%s=%.6g", variable_label(targets[i].first).c_str(), std::fabs(v) < 1e-9 ? 0.0 : v);
-            label += raw;
-          }
-        }
-        if (!draw(label)) return error = where + "cannot write a frame into " + out_dir, false;
-      }
+      step.kind = Step::Advance;
+      step.steps = int(count);
     } else if (verb == "draw") {
-      std::string label;
-      for (const auto& a : args) label += (label.empty() ? "" : " ") + a;
-      if (!draw(label.empty() ? line : label)) return error = where + "cannot write a frame into " + out_dir, false;
+      for (const auto& a : args) step.label += (step.label.empty() ? "" : " ") + a;
+      if (step.label.empty()) step.label = line;
+      step.kind = Step::Draw;
     } else if (verb == "fps") {
       double rate;
       if (args.size() != 1 || !parse_number(args[0], rate) || rate < 1 || rate > 50 || rate != int(rate))
         return error = where + "expected: fps N, frames a second from 1 to 50", false;
       fps = int(rate);
+      continue;
     } else {
       return error = where + "unknown step \"" + verb + "\" (set, click, advance, draw, fps)", false;
     }
+    frames += step.kind == Step::Advance ? step.steps : step.kind == Step::Draw;
+    if (frames > kMostFrames)
+      return error = where + "the scenario draws more than " + std::to_string(kMostFrames) +
+                     " frames, the most one contact sheet holds",
+             false;
+    steps.push_back(std::move(step));
   }
-  if (frames.empty()) return error = file + ": no frame drawn (no draw or advance step)", false;
-  if (!write_image(contact_sheet(frames, labels, 6), out_dir + "/sheet.png"))
-    return error = "cannot write " + out_dir + "/sheet.png", false;
+  if (!frames) return error = file + ": no frame drawn (no draw or advance step)", false;
+  return true;
+}
+
+// A moving variable's value in a frame's label.
+std::string label_of(uint32_t token, double v) {
+  const std::string person = for_people(token, v);
+  if (!person.empty()) return person;
+  char raw[64];
+  std::snprintf(raw, sizeof raw, "%s=%.6g", variable_label(token).c_str(), std::fabs(v) < 1e-9 ? 0.0 : v);
+  return raw;
+}
+
+}  // namespace
+
+bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir, int scale,
+                  std::string& error) {
+  std::ifstream in(file);
+  if (!in) return error = "cannot open scenario " + file, false;
+  Image background;
+  load_bitmap(b.module.handle, b.first_element()->resource_id, background);
+  std::vector<Step> steps;
+  int frames = 0, fps = 4;
+  if (!parse(in, file, background, steps, frames, fps, error)) return false;
+
+  if (!CreateDirectoryA(out_dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    return error = "cannot make the folder " + out_dir + " (Windows error " + std::to_string(GetLastError()) + ")",
+           false;
+  // A clean set of frames: none left from an earlier, longer run.
+  WIN32_FIND_DATAA found;
+  HANDLE old = FindFirstFileA((out_dir + "/frame_*.png").c_str(), &found);
+  if (old != INVALID_HANDLE_VALUE) {
+    do DeleteFileA((out_dir + "/" + found.cFileName).c_str());
+    while (FindNextFileA(old, &found));
+    FindClose(old);
+  }
+  DeleteFileA((out_dir + "/sheet.png").c_str());
+  DeleteFileA((out_dir + "/fps.txt").c_str());
+
+  // Each frame goes to its file as it is drawn, and onto the sheet as a
+  // thumbnail: none is kept. Numbered with as many digits as the last
+  // needs, so that the names sort in order.
+  ContactSheet sheet(out_dir + "/sheet.png", frames, 6);
+  const int digits = std::max<int>(3, int(std::to_string(frames).size()));
+  int drawn = 0;
+  auto draw = [&](const std::string& label) {
+    b.routine(Routine::Update);  // the callbacks run
+    const Image frame = compose(b);
+    if (frame.pixels.empty()) {
+      b.host.fault("nothing to draw: the first element has no bitmap to draw");
+      return error.clear(), false;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%0*d.png", digits, ++drawn);
+    if (!write_image(frame, out_dir + name, scale)) return error = "cannot write " + out_dir + name, false;
+    if (!sheet.add(frame, scale, label)) return error = "cannot write " + out_dir + "/sheet.png", false;
+    return true;
+  };
+  for (const Step& step : steps) {
+    switch (step.kind) {
+      case Step::Set: b.host.set_variable(step.targets[0].first, step.targets[0].second); break;
+      case Step::Click: b.click(step.x, step.y); break;
+      case Step::Draw:
+        if (!draw(step.label)) return false;
+        break;
+      case Step::Advance: {
+        std::vector<double> from;
+        for (auto& t : step.targets) from.push_back(b.host.variables[t.first]);
+        for (int s = 1; s <= step.steps; ++s) {
+          std::string label;
+          for (size_t i = 0; i < step.targets.size(); ++i) {
+            const double v = from[i] + (step.targets[i].second - from[i]) * s / step.steps;
+            b.host.set_variable(step.targets[i].first, v);
+            if (i) label += ' ';
+            label += label_of(step.targets[i].first, v);
+          }
+          if (!draw(label)) return false;
+        }
+        break;
+      }
+    }
+  }
+  if (!sheet.close()) return error = "cannot write " + out_dir + "/sheet.png", false;
   // The frame rate for whoever makes an animation of the frames.
   FILE* rate = std::fopen((out_dir + "/fps.txt").c_str(), "w");
   if (!rate) return error = "cannot write " + out_dir + "/fps.txt", false;
@@ -134,15 +195,27 @@ bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir,
 
 int command_scenario(int argc, char** argv, const Options& options) {
   if (argc != 5) return -1;
+  // Where the frames go is settled before any work.
+  const std::string out_dir = argv[4], folder = missing_folder(out_dir);
+  const DWORD there = GetFileAttributesA(out_dir.c_str());
+  if (!folder.empty()) {
+    std::fprintf(stderr, "error: no folder %s for %s\n", folder.c_str(), out_dir.c_str());
+    return 2;
+  }
+  if (there != INVALID_FILE_ATTRIBUTES && !(there & FILE_ATTRIBUTE_DIRECTORY)) {
+    std::fprintf(stderr, "error: %s is a file, not a folder for the frames\n", out_dir.c_str());
+    return 2;
+  }
   Host host;
   int status = 0;
   Gauge* gauge = open_gauge(host, argv[2], options, status);
   if (!gauge) return status;
   std::string error;
-  if (!run_scenario(*gauge, argv[3], argv[4], options.scale, error)) {
+  if (!run_scenario(*gauge, argv[3], out_dir, options.scale, error)) {
+    if (error.empty()) return report_faults(host);  // stopped at a fault
     std::fprintf(stderr, "error: %s\n", error.c_str());
     return 2;
   }
-  std::printf("frames and sheet.png written to %s\n", argv[4]);
+  std::printf("frames and sheet.png written to %s\n", out_dir.c_str());
   return report_faults(host);
 }
