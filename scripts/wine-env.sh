@@ -3,9 +3,33 @@
 export WINEPREFIX="${WINEPREFIX:-${HOME:-/root}/.wine-gauges}"
 export WINEARCH=win32
 export WINEDEBUG="${WINEDEBUG:--all}"
-# What QEMU and Wine say now and then about their own threads under
-# emulation: no program's output, left out where a person reads it.
+# What QEMU and Wine say now and then about their own processes under
+# emulation: no program's output, and left out of it.
 WINE_NOISE='^(qemu: uncaught|wine client error|write: Bad file|\*\*\* stack smashing|libgcc_s)'
+# QEMU's line for a process that died, which may follow a last line of the
+# program's that has no newline (the newline is then QEMU's).
+QEMU_DEATH='^(.*)qemu: uncaught target signal [0-9]+ \([^)]*\) - [a-z ]+$'
+# Passes its input on without that noise, a line at a time. A line not yet
+# ended is passed on as far as it has come after a tenth of a second, so
+# none of it is lost when the relay is ended; the emulator writes each of
+# its lines whole.
+without_wine_noise() {
+  local line status
+  while :; do
+    IFS= read -r -t 0.1 line
+    status=$?
+    if [ $status = 0 ]; then
+      if [[ $line =~ $QEMU_DEATH ]]; then
+        printf '%s' "${BASH_REMATCH[1]}"
+      elif ! [[ $line =~ $WINE_NOISE ]]; then
+        printf '%s\n' "$line"
+      fi
+    else
+      printf '%s' "$line"
+      [ $status -gt 128 ] || return 0  # not a pause: the end
+    fi
+  done
+}
 if [ -n "${WINE_DISPLAY:-}" ]; then
   export DISPLAY="$WINE_DISPLAY"
 else

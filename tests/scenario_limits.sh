@@ -15,7 +15,7 @@ verdict() {  # verdict OK WHAT
   if [ "$1" = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $2"; fi
 }
 png_size() {  # width x height, from the PNG's header
-  od -An -tu1 -j16 -N8 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 " x " $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }'
+  od -An -tu1 -j16 -N8 "$1" 2>/dev/null | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 " x " $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }'
 }
 
 printf 'set Heading 0\nadvance 1000 Heading=359\n' >"$work/most_steps.txt"
