@@ -262,7 +262,9 @@ struct PictureFile::Writer {
     BITMAPINFOHEADER info = {sizeof info, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
     file.bfType = 0x4D42;
     file.bfOffBits = sizeof file + sizeof info;
-    file.bfSize = DWORD(file.bfOffBits + uint64_t(stride) * height);
+    const uint64_t size = file.bfOffBits + uint64_t(stride) * height;
+    if (size > 0x7FFFFFFF) return false;  // past what the header and a file offset hold
+    file.bfSize = DWORD(size);
     bmp = std::fopen(path.c_str(), "wb");
     return bmp && std::fwrite(&file, sizeof file, 1, bmp) == 1 && std::fwrite(&info, sizeof info, 1, bmp) == 1;
   }
