@@ -9,25 +9,28 @@ WINE_NOISE='^(qemu: uncaught|wine client error|write: Bad file|\*\*\* stack smas
 # QEMU's line for a process that died, which may follow a last line of the
 # program's that has no newline (the newline is then QEMU's).
 QEMU_DEATH='^(.*)qemu: uncaught target signal [0-9]+ \([^)]*\) - [a-z ]+$'
-# Passes its input on without that noise, a line at a time. A line not yet
-# ended is passed on as far as it has come after a tenth of a second, so
-# none of it is lost when the relay is ended; the emulator writes each of
-# its lines whole.
+# Passes its input on without that noise, a line at a time. A line not
+# yet ended is kept until it is (read in pieces, a busy machine can pause in
+# the middle of one), or until the relay is ended: then what there is of
+# it is passed on, so nothing of ours is lost.
 without_wine_noise() {
-  local line status
+  local line pending= status
+  trap 'printf "%s" "$pending"; exit 0' TERM
   while :; do
     IFS= read -r -t 0.1 line
     status=$?
-    if [ $status = 0 ]; then
-      if [[ $line =~ $QEMU_DEATH ]]; then
-        printf '%s' "${BASH_REMATCH[1]}"
-      elif ! [[ $line =~ $WINE_NOISE ]]; then
-        printf '%s\n' "$line"
-      fi
-    else
-      printf '%s' "$line"
-      [ $status -gt 128 ] || return 0  # not a pause: the end
+    if [ $status -gt 128 ]; then  # a pause, perhaps in the middle of a line
+      pending+=$line
+      continue
     fi
+    line=$pending$line pending=
+    if [[ $line =~ $QEMU_DEATH ]]; then
+      printf '%s' "${BASH_REMATCH[1]}"
+    elif ! [[ $line =~ $WINE_NOISE ]]; then
+      printf '%s' "$line"
+      [ $status = 0 ] && printf '\n'
+    fi
+    [ $status = 0 ] || return 0  # the end
   done
 }
 if [ -n "${WINE_DISPLAY:-}" ]; then
