@@ -23,12 +23,19 @@ printf 'set LubePressure 0\nadvance 8 LubePressure=16384\n' >"$work/largest_scal
 for i in $(seq 10); do echo "advance 1000 Heading=$i"; done >"$work/most_frames.txt"
 { cat "$work/most_frames.txt"; echo "draw one too many"; } >"$work/too_many_frames.txt"
 
-# The two long runs side by side.
-"$runner" "$bench" scenario "$homing" "$work/most_steps.txt" "$work/steps" --scale 2 >"$work/steps.out" 2>&1 &
-"$runner" "$bench" scenario "$oil" "$work/largest_scale.txt" "$work/scale" --scale 32 >"$work/scale.out" 2>&1
-scale_status=$?
-wait $!
-steps_status=$?
+# The four runs side by side, each a Wine process or two.
+run() {  # run NAME MODULE SCENARIO OUT_DIR [OPTIONS]: NAME.out and NAME.status
+  local name=$1
+  shift
+  "$runner" "$bench" scenario "$@" >"$work/$name.out" 2>&1
+  echo $? >"$work/$name.status"
+}
+run steps "$homing" "$work/most_steps.txt" "$work/steps" --scale 2 &
+run scale "$oil" "$work/largest_scale.txt" "$work/scale" --scale 32 &
+run most "$homing" "$work/most_frames.txt" "$work/no*folder" &
+run too_many "$homing" "$work/too_many_frames.txt" "$work/too_many" &
+wait
+steps_status=$(cat "$work/steps.status") scale_status=$(cat "$work/scale.status")
 
 # 1000 frames of 126 x 126, named so that they sort in order; the sheet's
 # places 126 pixels a side, 6 a row, 16 pixels of label and 8 between.
@@ -53,12 +60,10 @@ verdict "$([ "$(png_size "$work/scale/sheet.png")" = "1268 x 460" ] && echo 0)" 
   "the sheet of 8 frames at scale 32 is 1268 x 460, not $(png_size "$work/scale/sheet.png")"
 
 # 10,000 frames pass the check; 10,001 do not, and nothing is written.
-"$runner" "$bench" scenario "$homing" "$work/most_frames.txt" "$work/no*folder" >"$work/most.out" 2>&1
-status=$?
+status=$(cat "$work/most.status")
 verdict "$([ $status = 2 ] && grep -q "^error: cannot make the folder $work/no\*folder" "$work/most.out" && echo 0)" \
   "10000 frames are taken (status $status): $(cat "$work/most.out")"
-"$runner" "$bench" scenario "$homing" "$work/too_many_frames.txt" "$work/too_many" >"$work/too_many.out" 2>&1
-status=$?
+status=$(cat "$work/too_many.status")
 verdict "$([ $status = 2 ] && [ ! -e "$work/too_many" ] &&
           grep -q "^error: $work/too_many_frames.txt:11: the scenario draws more than 10000 frames" "$work/too_many.out" && echo 0)" \
   "10001 frames are refused at line 11 before any is drawn (status $status): $(cat "$work/too_many.out")"
