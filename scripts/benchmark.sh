@@ -13,11 +13,11 @@ esac
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/wine-env.sh"
 "$root/scripts/wine-run.sh" "$root/build/tests/benchmark.exe" "$root/dist/Sumpmeter1.dll" \
-  "$root/dist/vaneo2.gau" 2> >(grep -vE "$WINE_NOISE" >&2)
+  "$root/dist/vaneo2.gau"
 echo "bench check, with $seconds seconds of inputs:"
 for module in vaneo2.gau Sumpmeter1.dll; do
   start=$(date +%s.%N)
-  report=$("$root/scripts/wine-run.sh" "$root/dist/bench.exe" check "$root/dist/$module" --seconds $seconds 2> >(grep -vE "$WINE_NOISE" >&2) || true)
+  report=$("$root/scripts/wine-run.sh" "$root/dist/bench.exe" check "$root/dist/$module" --seconds $seconds || true)
   end=$(date +%s.%N)
   inputs=$(sed -n 's/^[A-Z]* *inputs *\([0-9]*\) evaluations.*/\1/p' <<<"$report")
   printf '  %-15s %5.1f s, %s inputs tried, %s\n' "$module" "$(awk "BEGIN{print $end - $start}")" \

@@ -3,9 +3,36 @@
 export WINEPREFIX="${WINEPREFIX:-${HOME:-/root}/.wine-gauges}"
 export WINEARCH=win32
 export WINEDEBUG="${WINEDEBUG:--all}"
-# What QEMU and Wine say now and then about their own threads under
-# emulation: no program's output, left out where a person reads it.
+# What QEMU and Wine say now and then about their own processes under
+# emulation: no program's output, and left out of it.
 WINE_NOISE='^(qemu: uncaught|wine client error|write: Bad file|\*\*\* stack smashing|libgcc_s)'
+# QEMU's line for a process that died, which may follow a last line of the
+# program's that has no newline (the newline is then QEMU's).
+QEMU_DEATH='^(.*)qemu: uncaught target signal [0-9]+ \([^)]*\) - [a-z ]+$'
+# Passes its input on without that noise, a line at a time. A line not
+# yet ended is kept until it is (read in pieces, a busy machine can pause in
+# the middle of one), or until the relay is ended: then what there is of
+# it is passed on, so nothing of ours is lost.
+without_wine_noise() {
+  local line pending= status
+  trap 'printf "%s" "$pending"; exit 0' TERM
+  while :; do
+    IFS= read -r -t 0.1 line
+    status=$?
+    if [ $status -gt 128 ]; then  # a pause, perhaps in the middle of a line
+      pending+=$line
+      continue
+    fi
+    line=$pending$line pending=
+    if [[ $line =~ $QEMU_DEATH ]]; then
+      printf '%s' "${BASH_REMATCH[1]}"
+    elif ! [[ $line =~ $WINE_NOISE ]]; then
+      printf '%s' "$line"
+      [ $status = 0 ] && printf '\n'
+    fi
+    [ $status = 0 ] || return 0  # the end
+  done
+}
 if [ -n "${WINE_DISPLAY:-}" ]; then
   export DISPLAY="$WINE_DISPLAY"
 else

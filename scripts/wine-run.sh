@@ -7,8 +7,10 @@
 # program's output handles and lives on, and it would hold a caller's pipe
 # open for ever (`... | tail` would never end). Once the program has ended
 # and its output is through, the relays are ended, whoever still holds
-# their pipes. At a terminal, what the emulator says about its own threads
-# (QEMU's "uncaught target signal", Wine's "client error" lines) is left out.
+# their pipes. What the emulator says about its own processes (QEMU's
+# "uncaught target signal" as one dies, Wine's "client error") is left out,
+# at a terminal or not: a helper process that dies while the program runs,
+# or just after, writes it into the program's standard error.
 here="$(dirname "$0")"
 source "$here/wine-env.sh"
 bash "$here/wine-session.sh" start || exit $?
@@ -16,11 +18,7 @@ pipes=$(mktemp -d)
 mkfifo "$pipes/out" "$pipes/err"
 cat "$pipes/out" &
 out_relay=$!
-if [ -t 2 ]; then
-  grep --line-buffered -vE "$WINE_NOISE" <"$pipes/err" >&2 &
-else
-  cat "$pipes/err" >&2 &
-fi
+without_wine_noise <"$pipes/err" >&2 &
 err_relay=$!
 wine "$@" >"$pipes/out" 2>"$pipes/err"
 status=$?

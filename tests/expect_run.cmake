@@ -5,9 +5,12 @@
 execute_process(COMMAND ${RUNNER} ${PROGRAM} ${ARGS}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out TIMEOUT 300)
 string(REPLACE "\r\n" "\n" out "${out}")  # Windows text output
-# What the emulator says of its own threads now and then is not the program's.
-string(REGEX REPLACE "(qemu: uncaught target signal|wine client error)[^\n]*\n" "" out "${out}")
 message("${out}")
+# What the emulator says as a Wine process dies is not the program's, and
+# the runner passes none of it on.
+if(out MATCHES "qemu: uncaught target signal [0-9]+ \\(|wine client error")
+  message(FATAL_ERROR "the emulator's noise reached the output")
+endif()
 if(NOT status STREQUAL "${EXIT}")
   message(FATAL_ERROR "exit status ${status}, expected ${EXIT}")
 endif()

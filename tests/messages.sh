@@ -61,6 +61,12 @@ check 2 err "^usage: bench dump" -- "$run" "$bench"
 check 2 err "^error: no command \"dupm\"" -- "$run" "$bench" dupm "$homing"
 check 2 err "^error: --scale takes a whole number from 1 to 32, not \"0\"" -- "$run" "$bench" draw "$homing" "$work/a.png" --scale 0
 check 2 err "^error: the picture's name must end in .png or .bmp, not \"Latitude=0\"" -- "$run" "$bench" draw "$homing" Latitude=0
+# An output folder that is not there is named before the module is loaded
+# (nothing on standard output: no click was made); a scenario makes its own.
+check 2 err "^error: no folder $work/absent/ for $work/absent/home.png" -- "$run" "$bench" draw "$homing" "$work/absent/home.png" click=31,31
+check 2 err "^error: no folder $work/absent/ for $work/absent/flight/" -- "$run" "$bench" scenario "$homing" "$root/scenarios/homing_flight.txt" "$work/absent/flight/"
+check 2 err "^error: $work/cut.gau is a file, not a folder for the frames" -- "$run" "$bench" scenario "$homing" "$root/scenarios/homing_flight.txt" "$work/cut.gau"
+check 0 out "^frames and sheet.png written to $work/flight" -- "$run" "$bench" scenario "$homing" "$root/scenarios/homing_flight.txt" "$work/flight"
 check 2 err "a click takes two whole pixels, as click=31,31" -- "$run" "$bench" dump "$homing" click=31,31,5
 check 2 err "Latitude \(71\): metres north" -- "$run" "$bench" dump "$homing" Altitude=1000
 check 2 err "\"five\" is not a number" -- "$run" "$bench" dump "$homing" Heading=five

@@ -4,6 +4,8 @@
 //   picture_test Sumpmeter1.dll vaneo2.gau
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench/core/core.h"
@@ -162,6 +164,67 @@ void homing(Host& host, const char* path) {
          "a click outside the child area calls nothing and changes nothing");
 }
 
+// A frame's place on the contact sheet: as drawn while that is at most 256
+// pixels a side, else at the largest whole scale that fits, else the mean
+// of square blocks; each side of the 256 tried.
+void thumbnails() {
+  auto pattern = [](int w, int h) {  // red and green step by 60 every pixel, in threes
+    Image f(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) f.at(x, y) = uint32_t((x % 3) * 60) << 16 | uint32_t((y % 3) * 60) << 8 | 90;
+    return f;
+  };
+  const struct {
+    int width, height, scale, thumb_width, thumb_height;
+  } cases[] = {{63, 63, 2, 126, 126},  {101, 101, 32, 202, 202}, {128, 64, 2, 256, 128}, {129, 64, 2, 129, 64},
+               {256, 10, 1, 256, 10},   {256, 10, 5, 256, 10},     {257, 10, 1, 129, 5},   {600, 300, 1, 200, 100},
+               {600, 300, 32, 200, 100}};
+  for (const auto& c : cases) {
+    const Image frame = pattern(c.width, c.height), t = thumbnail(frame, c.scale);
+    if (!expect(t.width == c.thumb_width && t.height == c.thumb_height, "%d x %d at scale %d: a %d x %d thumbnail, not %d x %d",
+                c.width, c.height, c.scale, c.thumb_width, c.thumb_height, t.width, t.height))
+      continue;
+    bool same = true;
+    if (c.thumb_width >= c.width) {  // enlarged: each pixel repeated
+      const int k = c.thumb_width / c.width;
+      for (int y = 0; y < t.height; ++y)
+        for (int x = 0; x < t.width; ++x) same = same && t.at(x, y) == frame.at(x / k, y / k);
+    } else if (c.width % 3 == 0) {  // blocks of 3 x 3: red 0, 60, 120 and green the same, mean 60 each
+      for (uint32_t p : t.pixels) same = same && p == 0x3C3C5A;
+    } else {  // 257 wide in blocks of 2: the last column's block is one pixel, x = 256 (red 60)
+      same = t.at(128, 0) == (0x3C0000 | 0x1E00 | 90) && t.at(0, 0) == (0x1E0000 | 0x1E00 | 90);
+    }
+    expect(same, "%d x %d at scale %d: the thumbnail's pixels", c.width, c.height, c.scale);
+  }
+}
+
+// A BMP is written a row at a time, bottom row first as BMP files keep them,
+// each row padded to 4 bytes.
+void bmp_file() {
+  char dir[MAX_PATH];
+  GetTempPathA(sizeof dir, dir);
+  const std::string path = std::string(dir) + "picture_test.bmp";
+  Image image(3, 2);
+  image.at(0, 0) = 0x010203, image.at(1, 0) = 0x040506, image.at(2, 0) = 0x070809;
+  image.at(0, 1) = 0x0A0B0C, image.at(1, 1) = 0x0D0E0F, image.at(2, 1) = 0x101112;
+  expect(write_image(image, path, 2), "a 3 x 2 picture at scale 2 written as %s", path.c_str());
+  FILE* f = std::fopen(path.c_str(), "rb");
+  unsigned char bytes[200] = {};
+  const size_t size = f ? std::fread(bytes, 1, sizeof bytes, f) : 0;
+  if (f) std::fclose(f);
+  DeleteFileA(path.c_str());
+  // 6 x 4 pixels: rows of 18 bytes padded to 20, after 54 bytes of headers.
+  const unsigned char bottom[20] = {0x0C, 0x0B, 0x0A, 0x0C, 0x0B, 0x0A, 0x0F, 0x0E, 0x0D, 0x0F,
+                                    0x0E, 0x0D, 0x12, 0x11, 0x10, 0x12, 0x11, 0x10, 0, 0};
+  const unsigned char top[20] = {0x03, 0x02, 0x01, 0x03, 0x02, 0x01, 0x06, 0x05, 0x04, 0x06,
+                                 0x05, 0x04, 0x09, 0x08, 0x07, 0x09, 0x08, 0x07, 0, 0};
+  expect(size == 134 && bytes[0] == 'B' && bytes[1] == 'M' && bytes[2] == 134 && bytes[10] == 54 &&
+             bytes[18] == 6 && bytes[22] == 4 && bytes[28] == 24,
+         "the BMP's headers: 134 bytes (%zu), 6 x 4 (%d x %d), 24 bits", size, bytes[18], bytes[22]);
+  for (int row = 0; row < 4; ++row)
+    expect(std::memcmp(bytes + 54 + 20 * row, row < 2 ? bottom : top, 20) == 0, "the BMP's stored row %d", row);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,5 +233,7 @@ int main(int argc, char** argv) {
   Host host;
   oil_pressure(host, argv[1]);
   homing(host, argv[2]);
+  thumbnails();
+  bmp_file();
   return finish();
 }

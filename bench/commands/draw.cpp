@@ -12,6 +12,12 @@ int command_draw(int argc, char** argv, const Options& options) {
                  "(bench draw MODULE OUT.png [VARIABLE=VALUE | click=X,Y]...)\n", argv[3]);
     return 2;
   }
+  // Said before any work: the module is not loaded for a picture with nowhere to go.
+  const std::string folder = missing_folder(argv[3]);
+  if (!folder.empty()) {
+    std::fprintf(stderr, "error: no folder %s for %s\n", folder.c_str(), argv[3]);
+    return 2;
+  }
   Host host;
   int status = 0;
   Gauge* gauge = open_gauge(host, argv[2], options, status);
@@ -21,7 +27,7 @@ int command_draw(int argc, char** argv, const Options& options) {
   const Image frame = compose(*gauge);
   if (frame.pixels.empty()) {
     host.fault("nothing to draw: the first element has no bitmap to draw");
-  } else if (!write_image(scaled(frame, options.scale), argv[3])) {
+  } else if (!write_image(frame, argv[3], options.scale)) {
     std::fprintf(stderr, "error: cannot write %s\n", argv[3]);
     return 2;
   }

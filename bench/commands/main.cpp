@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "bench/commands/command.h"
@@ -166,7 +167,12 @@ int main(int argc, char** argv) {
   // This process watches; a second one, the worker, does the work and says
   // when it has finished its report.
   if (!bench_is_worker(argc, argv)) return bench_supervise(argc > 1 && std::strcmp(argv[1], "view") == 0);
-  const int status = run(argc, argv);
+  int status = 2;
+  try {
+    status = run(argc, argv);
+  } catch (const std::bad_alloc&) {  // the bench's own failure: no module allocates from our heap
+    std::fprintf(stderr, "error: the bench ran out of memory (a failure of the bench, not of the module)\n");
+  }
   std::fflush(stdout);
   bench_work_done();
   return status;

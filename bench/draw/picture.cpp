@@ -208,7 +208,9 @@ Image compose(Gauge& b) {
   return frame;
 }
 
-Image scaled(const Image& image, int factor) {
+namespace {
+
+Image scaled(const Image& image, int factor) {  // nearest neighbour
   if (factor <= 1) return image;
   Image out(image.width * factor, image.height * factor);
   for (int y = 0; y < out.height; ++y)
@@ -216,63 +218,13 @@ Image scaled(const Image& image, int factor) {
   return out;
 }
 
-void outline(Image& image, int left, int top, int right, int bottom, uint32_t rgb, const std::string& word) {
-  for (int y = std::max(top, 0); y < std::min(bottom, image.height); ++y)
-    for (int x = std::max(left, 0); x < std::min(right, image.width); ++x)
-      if (x < left + 2 || x >= right - 2 || y < top + 2 || y >= bottom - 2) image.at(x, y) = rgb;
-  const RECT box = {std::max(left + 2, 0), std::max(top + 2, 0), std::min(right - 2, image.width),
-                    std::min({top + 16, bottom - 2, image.height})};
-  // Swapping red and blue turns 0x00RRGGBB into a COLORREF too.
-  draw_text(image, box, word, "Tahoma", 11, 700, 1, colorref_to_rgb(rgb), DT_CENTER | DT_TOP | DT_SINGLELINE);
-}
-
-Image contact_sheet(const std::vector<Image>& frames, const std::vector<std::string>& labels,
-                    int columns) {
-  if (frames.empty()) return Image(1, 1);
-  const int fw = frames[0].width, fh = frames[0].height, label = 16, gap = 8;
-  const int rows = (int(frames.size()) + columns - 1) / columns;
-  const int cols = std::min<int>(columns, int(frames.size()));
-  Image sheet(cols * (fw + gap) + gap, rows * (fh + label + gap) + gap, 0x202020);
-  for (size_t i = 0; i < frames.size(); ++i) {
-    const int x = gap + int(i % columns) * (fw + gap), y = gap + int(i / columns) * (fh + label + gap);
-    for (int j = 0; j < fh && j < frames[i].height; ++j)
-      for (int k = 0; k < fw && k < frames[i].width; ++k) sheet.at(x + k, y + j) = frames[i].at(k, j);
-    const RECT box = {x - gap / 2, y + fh + 1, x + fw + gap / 2, y + fh + label};
-    draw_text(sheet, box, i < labels.size() ? labels[i] : "", "Tahoma", 11, 400, 1, 0x00E0E0E0,
-              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-  }
-  return sheet;
-}
-
-namespace {
-
-// The pixels as 24-bit rows of blue, green, red, each padded to 4 bytes,
-// top row first or (as BMP files store them) bottom row first.
-std::vector<uint8_t> bgr_rows(const Image& image, bool bottom_up, UINT& stride) {
-  stride = (image.width * 3 + 3) & ~3u;
-  std::vector<uint8_t> rows(size_t(stride) * image.height, 0);
-  for (int y = 0; y < image.height; ++y) {
-    uint8_t* row = &rows[size_t(bottom_up ? image.height - 1 - y : y) * stride];
-    for (int x = 0; x < image.width; ++x)
-      std::memcpy(row + 3 * x, &image.pixels[size_t(y) * image.width + x], 3);
-  }
-  return rows;
-}
-
-bool write_bmp(const Image& image, const std::string& path) {
-  UINT stride = 0;
-  const std::vector<uint8_t> rows = bgr_rows(image, true, stride);
-  BITMAPFILEHEADER file = {};
-  BITMAPINFOHEADER info = {sizeof info, image.width, image.height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  file.bfType = 0x4D42;
-  file.bfOffBits = sizeof file + sizeof info;
-  file.bfSize = file.bfOffBits + DWORD(rows.size());
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  std::fwrite(&file, sizeof file, 1, f);
-  std::fwrite(&info, sizeof info, 1, f);
-  std::fwrite(rows.data(), 1, rows.size(), f);
-  return std::fclose(f) == 0;
+// The pixels of one row as 24-bit blue, green, red, each pixel `factor`
+// times, padded to 4 bytes.
+void bgr_row(const Image& image, int y, int factor, std::vector<uint8_t>& row) {
+  std::fill(row.begin(), row.end(), 0);
+  uint8_t* out = row.data();
+  for (int x = 0; x < image.width; ++x)
+    for (int k = 0; k < factor; ++k, out += 3) std::memcpy(out, &image.pixels[size_t(y) * image.width + x], 3);
 }
 
 template <class T>
@@ -285,37 +237,184 @@ struct Com {  // releases a COM interface at the end of its scope
   T* operator->() { return p; }
 };
 
-bool write_png(const Image& image, const std::string& path) {
-  // COM once for the process: a thread that already has it keeps its own.
-  static const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  (void)com;
-  std::wstring wide(path.size() + 1, L'\0');
-  MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), int(wide.size()));
-  Com<IWICImagingFactory> factory;
+}  // namespace
+
+struct PictureFile::Writer {
+  int width, height, rows_written = 0;
+  UINT stride;
+  bool ok = false;
+  FILE* bmp = nullptr;  // a BMP file, written by hand
+  Com<IWICImagingFactory> factory;  // or a PNG through the Imaging Component
   Com<IWICStream> stream;
   Com<IWICBitmapEncoder> encoder;
   Com<IWICBitmapFrameEncode> frame;
   Com<IPropertyBag2> options;
-  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IWICImagingFactory, reinterpret_cast<void**>(&factory))) ||
-      FAILED(factory->CreateStream(&stream)) ||
-      FAILED(stream->InitializeFromFilename(wide.c_str(), GENERIC_WRITE)) ||
-      FAILED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) ||
-      FAILED(encoder->Initialize(stream.p, WICBitmapEncoderNoCache)) ||
-      FAILED(encoder->CreateNewFrame(&frame, &options)) || FAILED(frame->Initialize(options.p)) ||
-      FAILED(frame->SetSize(image.width, image.height)))
-    return false;
-  WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
-  if (FAILED(frame->SetPixelFormat(&format)) || format != GUID_WICPixelFormat24bppBGR) return false;
-  UINT stride = 0;
-  std::vector<uint8_t> rows = bgr_rows(image, false, stride);  // WritePixels takes non-const
-  return SUCCEEDED(frame->WritePixels(image.height, stride, UINT(rows.size()), rows.data())) &&
-         SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+
+  Writer(const std::string& path, int w, int h) : width(w), height(h), stride((UINT(w) * 3 + 3) & ~3u) {
+    if (w <= 0 || h <= 0) return;
+    const bool is_bmp = path.size() > 4 && path.compare(path.size() - 4, 4, ".bmp") == 0;
+    ok = is_bmp ? open_bmp(path) : open_png(path);
+  }
+  ~Writer() {
+    if (bmp) std::fclose(bmp);
+  }
+
+  bool open_bmp(const std::string& path) {
+    BITMAPFILEHEADER file = {};
+    BITMAPINFOHEADER info = {sizeof info, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info;
+    const uint64_t size = file.bfOffBits + uint64_t(stride) * height;
+    if (size > 0x7FFFFFFF) return false;  // past what the header and a file offset hold
+    file.bfSize = DWORD(size);
+    bmp = std::fopen(path.c_str(), "wb");
+    return bmp && std::fwrite(&file, sizeof file, 1, bmp) == 1 && std::fwrite(&info, sizeof info, 1, bmp) == 1;
+  }
+
+  bool open_png(const std::string& path) {
+    // COM once for the process: a thread that already has it keeps its own.
+    static const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    (void)com;
+    std::wstring wide(path.size() + 1, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), int(wide.size()));
+    WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+    return SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_IWICImagingFactory, reinterpret_cast<void**>(&factory))) &&
+           SUCCEEDED(factory->CreateStream(&stream)) &&
+           SUCCEEDED(stream->InitializeFromFilename(wide.c_str(), GENERIC_WRITE)) &&
+           SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
+           SUCCEEDED(encoder->Initialize(stream.p, WICBitmapEncoderNoCache)) &&
+           SUCCEEDED(encoder->CreateNewFrame(&frame, &options)) && SUCCEEDED(frame->Initialize(options.p)) &&
+           SUCCEEDED(frame->SetSize(width, height)) && SUCCEEDED(frame->SetPixelFormat(&format)) &&
+           format == GUID_WICPixelFormat24bppBGR;
+  }
+
+  // `count` copies of one row, the next down.
+  bool write_row(const std::vector<uint8_t>& row, int count) {
+    if (!ok || rows_written + count > height) return ok = false;
+    if (bmp) {  // stored bottom row first
+      for (int k = 0; k < count && ok; ++k, ++rows_written)
+        ok = std::fseek(bmp, long(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) +
+                                  uint64_t(stride) * (height - 1 - rows_written)), SEEK_SET) == 0 &&
+             std::fwrite(row.data(), 1, stride, bmp) == stride;
+      return ok;
+    }
+    for (int k = 0; k < count && ok; ++k, ++rows_written)  // WritePixels takes non-const
+      ok = SUCCEEDED(frame->WritePixels(1, stride, stride, const_cast<uint8_t*>(row.data())));
+    return ok;
+  }
+
+  bool close() {
+    if (!ok || rows_written != height) return false;
+    if (bmp) {
+      const bool closed = std::fclose(bmp) == 0;
+      bmp = nullptr;
+      return closed;
+    }
+    return SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+  }
+};
+
+PictureFile::PictureFile(const std::string& path, int width, int height)
+    : writer_(new Writer(path, width, height)) {}
+
+PictureFile::~PictureFile() = default;
+
+bool PictureFile::write(const Image& band, int factor) {
+  std::vector<uint8_t> row(writer_->stride);
+  if (band.width * factor != writer_->width) return false;
+  for (int y = 0; y < band.height; ++y) {
+    bgr_row(band, y, factor, row);
+    if (!writer_->write_row(row, factor)) return false;
+  }
+  return true;
 }
 
+bool PictureFile::close() { return writer_->close(); }
+
+bool write_image(const Image& image, const std::string& path, int factor) {
+  PictureFile file(path, image.width * factor, image.height * factor);
+  return file.write(image, factor) && file.close();
+}
+
+Image thumbnail(const Image& frame, int scale) {
+  const int side = std::max(frame.width, frame.height);
+  if (side * scale <= kThumbnailSide || side == 0) return scaled(frame, scale);
+  if (side <= kThumbnailSide) return scaled(frame, kThumbnailSide / side);
+  // Each pixel the mean of a square of the frame's, cut at its edges.
+  const int k = (side + kThumbnailSide - 1) / kThumbnailSide;
+  Image out((frame.width + k - 1) / k, (frame.height + k - 1) / k);
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      uint32_t r = 0, g = 0, b = 0, n = 0;
+      for (int j = y * k; j < std::min(frame.height, (y + 1) * k); ++j)
+        for (int i = x * k; i < std::min(frame.width, (x + 1) * k); ++i, ++n) {
+          const uint32_t p = frame.at(i, j);
+          r += p >> 16, g += (p >> 8) & 255, b += p & 255;
+        }
+      out.at(x, y) = ((r / n) << 16) | ((g / n) << 8) | (b / n);
+    }
+  return out;
+}
+
+namespace {
+constexpr int kLabel = 16, kGap = 8;  // a label's height under its frame; the space around frames
+constexpr uint32_t kSheetBackground = 0x202020;
 }  // namespace
 
-bool write_image(const Image& image, const std::string& path) {
-  const bool bmp = path.size() > 4 && path.compare(path.size() - 4, 4, ".bmp") == 0;
-  return bmp ? write_bmp(image, path) : write_png(image, path);
+ContactSheet::ContactSheet(const std::string& path, int frames, int columns)
+    : path_(path), frames_(frames), columns_(columns) {}
+
+ContactSheet::~ContactSheet() {
+  if (file_ && !closed_) {
+    file_.reset();
+    DeleteFileA(path_.c_str());  // half a sheet is no sheet
+  }
+}
+
+bool ContactSheet::add(const Image& frame, int scale, const std::string& label) {
+  const Image thumb = thumbnail(frame, scale);
+  if (!file_) {  // the first frame sets the size of every place on the sheet
+    width_ = thumb.width, height_ = thumb.height;
+    const int rows = (frames_ + columns_ - 1) / columns_, cols = std::min(columns_, frames_);
+    file_.reset(new PictureFile(path_, cols * (width_ + kGap) + kGap, rows * (height_ + kLabel + kGap) + kGap));
+  }
+  if (added_ >= frames_) return false;
+  if (added_ % columns_ == 0) band_ = Image(std::min(columns_, frames_) * (width_ + kGap) + kGap,
+                                            height_ + kLabel + kGap, kSheetBackground);
+  const int x = kGap + (added_ % columns_) * (width_ + kGap), y = kGap;
+  for (int j = 0; j < height_ && j < thumb.height; ++j)
+    for (int k = 0; k < width_ && k < thumb.width; ++k) band_.at(x + k, y + j) = thumb.at(k, j);
+  const RECT box = {x - kGap / 2, y + height_ + 1, x + width_ + kGap / 2, y + height_ + kLabel};
+  draw_text(band_, box, label, "Tahoma", 11, 400, 1, 0x00E0E0E0,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+  ++added_;
+  // A full row of frames, or the last, goes to the file.
+  return (added_ % columns_ && added_ < frames_) || file_->write(band_);
+}
+
+bool ContactSheet::close() {
+  if (!file_ || added_ != frames_) return false;
+  closed_ = file_->write(Image(band_.width, kGap, kSheetBackground)) && file_->close();
+  return closed_;
+}
+
+std::string missing_folder(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && (p.back() == '/' || p.back() == '\\')) p.pop_back();  // a folder's own name
+  const size_t slash = p.find_last_of("/\\");
+  if (slash == std::string::npos) return "";  // the current folder
+  const std::string folder = p.substr(0, slash + 1);
+  const DWORD found = GetFileAttributesA(folder.c_str());
+  return found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY) ? "" : folder;
+}
+
+void outline(Image& image, int left, int top, int right, int bottom, uint32_t rgb, const std::string& word) {
+  for (int y = std::max(top, 0); y < std::min(bottom, image.height); ++y)
+    for (int x = std::max(left, 0); x < std::min(right, image.width); ++x)
+      if (x < left + 2 || x >= right - 2 || y < top + 2 || y >= bottom - 2) image.at(x, y) = rgb;
+  const RECT box = {std::max(left + 2, 0), std::max(top + 2, 0), std::min(right - 2, image.width),
+                    std::min({top + 16, bottom - 2, image.height})};
+  // Swapping red and blue turns 0x00RRGGBB into a COLORREF too.
+  draw_text(image, box, word, "Tahoma", 11, 700, 1, colorref_to_rgb(rgb), DT_CENTER | DT_TOP | DT_SINGLELINE);
 }

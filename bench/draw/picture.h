@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,54 @@ double needle_degrees(const NeedleElement& needle, double value);
 // latest readings.
 Image compose(Gauge& gauge);
 
-Image scaled(const Image& image, int factor);  // nearest neighbour
 // A rectangle outlined two pixels wide inside its edges, with a word in
 // small type at its top: what a panel shows where a gauge could not be drawn.
 void outline(Image& image, int left, int top, int right, int bottom, uint32_t rgb, const std::string& word);
-// Frames side by side in rows, each labelled underneath.
-Image contact_sheet(const std::vector<Image>& frames, const std::vector<std::string>& labels,
-                    int columns);
 
-// PNG through the Windows Imaging Component; BMP when the name ends ".bmp".
-bool write_image(const Image& image, const std::string& path);
+// A picture file written a band of rows at a time, top row first, so that
+// no picture is ever held whole at its full size: PNG through the Windows
+// Imaging Component, or BMP when the name ends ".bmp".
+class PictureFile {
+ public:
+  PictureFile(const std::string& path, int width, int height);
+  ~PictureFile();
+  // The rows of `band`, every pixel `factor` times across and down.
+  bool write(const Image& band, int factor = 1);
+  bool close();  // false unless every row was written and the file is whole
+
+ private:
+  struct Writer;
+  std::unique_ptr<Writer> writer_;
+};
+
+// `image` enlarged `factor` times (nearest neighbour) into a file.
+bool write_image(const Image& image, const std::string& path, int factor = 1);
+
+// A frame's place on a contact sheet is at most this many pixels a side.
+constexpr int kThumbnailSide = 256;
+// The frame as drawn at `scale` while that fits kThumbnailSide, else at the
+// largest whole scale that fits, or (a frame larger than that) shrunk.
+Image thumbnail(const Image& frame, int scale);
+
+// Frames side by side, `columns` a row, each labelled underneath, as
+// thumbnails: a row of them is written as soon as it is full, so the sheet
+// is never held whole. `frames` is how many will be added; a sheet not
+// closed whole is deleted.
+class ContactSheet {
+ public:
+  ContactSheet(const std::string& path, int frames, int columns);
+  ~ContactSheet();
+  bool add(const Image& frame, int scale, const std::string& label);
+  bool close();
+
+ private:
+  std::string path_;
+  int frames_, columns_, added_ = 0, width_ = 0, height_ = 0;
+  bool closed_ = false;
+  Image band_;
+  std::unique_ptr<PictureFile> file_;
+};
+
+// The folder `path` would go into, as written ("out/" for "out/home.png";
+// empty for a bare name, the current folder), or empty when it is there.
+std::string missing_folder(const std::string& path);

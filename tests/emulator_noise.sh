@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# What the emulator writes as a Wine process dies ("qemu: uncaught target
+# signal 11 ...") never reaches what scripts/wine-run.sh passes on, into a
+# file as in CI: neither from a helper that dies while the program runs nor
+# from one that dies just after it has ended. The program's own lines on
+# both streams, the last without its newline, and its exit status come
+# through as they were. The relay that leaves the lines out is also fed
+# directly, in pieces, as a busy machine may read them.
+#   emulator_noise.sh ROOT DYING_HELPER
+set -uo pipefail
+root=$1 helper=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mark="emulator-noise-$$-$RANDOM"  # in the command line of every process of a run
+helpers_gone() {  # within half a minute
+  for _ in $(seq 300); do
+    pgrep -f -- "$mark" >/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+passed=0 failed=0
+verdict() {  # verdict PASSED WHAT
+  if [ "$1" = yes ]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $2"; fi
+}
+
+# The relay itself, fed as a busy machine may feed it: a line in two pieces
+# with a pause between, a line of ours that QEMU's ends, and a line not yet
+# ended when the relay is stopped. Each: what goes in, what must come out.
+source "$root/scripts/wine-env.sh"
+death='qemu: uncaught target signal 11 (Segmentation fault) - core dumped'
+relay_case() {  # relay_case WANT PIECE... (a pause between pieces; "STOP" ends the relay there)
+  local want=$1 piece pid
+  shift
+  mkfifo "$work/fifo"
+  without_wine_noise <"$work/fifo" >"$work/got" &
+  pid=$!
+  exec 3>"$work/fifo"
+  for piece in "$@"; do
+    if [ "$piece" = STOP ]; then kill -TERM $pid; break; fi
+    printf '%b' "$piece" >&3
+    sleep 0.3
+  done
+  exec 3>&-
+  wait $pid
+  rm "$work/fifo"
+  verdict "$([ "$(cat -A "$work/got")" = "$(printf '%b' "$want" | cat -A)" ] && echo yes)" \
+    "the relay, given $(printf '%q ' "$@"), passed on \"$(cat -A "$work/got")\", not \"$(printf '%b' "$want" | cat -A)\""
+}
+relay_case 'ours\n' "${death:0:20}" "${death:20}\nours\n"
+relay_case 'ours\r\nmore\n' 'ours\r\n' 'mo' "re\n$death\n"
+relay_case 'ours, then more\n' 'ours, ' "$death\n" 'then more\n'
+relay_case 'our last line, no newline' 'our last line, no newline' STOP
+relay_case 'wine said\n' 'wine client error:800: write: Bad file descriptor\n' 'wine said\n'
+
+# A program whose helpers die from signal 11, run by wine-run.sh into files.
+"$root/scripts/wine-run.sh" "$helper" "$mark" >"$work/out" 2>"$work/err"
+status=$?
+helpers_gone
+# The same without wine-run.sh: under QEMU its two lines are there.
+(wine "$helper" "$mark" >"$work/raw.out" 2>"$work/raw.err")
+helpers_gone
+said=$(grep -o 'qemu: uncaught target signal 11 (' "$work/raw.err" | wc -l)  # the second may end our last line
+emulated=0
+grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-i386 2>/dev/null && emulated=2
+
+printf 'our output 1\nour output 2, after the helper died\n' >"$work/want.out"
+printf 'our error 1\nnote: a line of ours that names qemu: uncaught target signal 11 stays\nour last error, no newline' \
+  >"$work/want.err"
+verdict "$([ "$said" = $emulated ] && echo yes)" "the helpers died from signal 11 with $emulated lines of the emulator's, not $said:
+$(cat "$work/raw.err")"
+verdict "$([ "$status" = 3 ] && echo yes)" "wine-run.sh gave the program's exit status 3, not $status"
+verdict "$(tr -d '\r' <"$work/out" | cmp -s - "$work/want.out" && echo yes)" "standard output as the program wrote it:
+$(cat -A "$work/out")"
+verdict "$(tr -d '\r' <"$work/err" | cmp -s - "$work/want.err" && echo yes)" "standard error as the program wrote it, and no more:
+$(cat -A "$work/err")"
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
