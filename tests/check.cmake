@@ -16,7 +16,7 @@ function(check_fixture kind)
 endfunction()
 
 # Each row: the fixture, the result its row must have, and the row's name
-# with words its line must hold. A WARN row's verdict is still ready.
+# with words its line must hold (a '.' for the ';' a row cannot hold). A WARN row's verdict is still ready.
 set(CHECK_ROWS
   # kind              result  row and words
   "EXTRA_EXPORT       |FAIL|file"
@@ -29,6 +29,7 @@ set(CHECK_ROWS
   "FPU_CONTROL        |FAIL|fpu"
   "ROUNDING_TEXT      |WARN|fpu +under rounding toward zero \\(0x0F7F\\): the text callback of element 3 \\(String\\) gave 0 \"2\", not 0 \"3\""
   "NAN_CRASH          |FAIL|inputs"
+  "TO_INTEGER         |FAIL|inputs +the callback of element 2 \\(Needle\\) left an unmasked floating-point exception pending \\(status 0x[0-9A-F]+\\): the host's next x87 instruction would trap on it. replay: bench dump [^ ]*check_to_integer.dll( [^ ]+)* fpu=0x0[3C]72"
   "THIRD_CLICK        |FAIL|clicks"
   "SIXTH_CLICK        |FAIL|clicks"
   "REINSTALL          |FAIL|reload"
@@ -61,8 +62,10 @@ foreach(row IN LISTS CHECK_ROWS)
 endforeach()
 
 # TWO_VARIABLES: a signalling NaN in one variable is remembered while the
-# next is drawn, so the fuzz never unmasks "invalid" for it.
-foreach(kind SOUND INEXACT TWO_VARIABLES)
+# next is drawn, so the fuzz never unmasks "invalid" for it. FLOOR: the
+# whole units below the value, by frndint rounding down, are sound under
+# every state a host hands a gauge (dump refuses the one it does not).
+foreach(kind SOUND INEXACT TWO_VARIABLES FLOOR)
   check_fixture(${kind})
   string(TOLOWER "check_${kind}" name)
   bench_run(bench_${name} 0 ARGS check $<TARGET_FILE:${name}> --seconds 1

@@ -2,11 +2,12 @@
 # What a user meets on a wrong command line: each case, the exit status, the
 # stream the words must be on (help on standard output, errors on standard
 # error and nothing on standard output), and the words.
-#   messages.sh ROOT BENCH HOMING OIL WIDE_FACE NO_PICTURE
+#   messages.sh ROOT BENCH HOMING OIL WIDE_FACE NO_PICTURE FLOOR
 # (WIDE_FACE: a 64 x 40 face under a 20 x 20 click area; NO_PICTURE: a
-# gauge with no background bitmap)
+# gauge with no background bitmap; FLOOR: a needle at the whole units below
+# LubePressure, which check finds ready)
 set -uo pipefail
-root=$1 bench=$2 homing=$3 oil=$4 wide=$5 no_picture=$6
+root=$1 bench=$2 homing=$3 oil=$4 wide=$5 no_picture=$6 floor=$7
 run="$root/scripts/wine-run.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -106,6 +107,17 @@ check 2 err "\"click=64,0\": outside the gauge's 64 x 40 pixels \(x from 0 to 63
 check 2 err "\"click=0,40\": outside the gauge's 64 x 40 pixels" -- "$run" "$bench" dump "$wide" click=0,40
 # A gauge with no picture to measure takes a click anywhere.
 check 0 out "^click at 500, 500: no area\$" -- "$run" "$bench" dump "$no_picture" click=500,500
+# A host that unmasks "invalid" (bit 0 of the control word clear) holds no
+# signalling NaN, so check never hands a gauge that pair, and dump takes
+# neither order of it; with invalid masked, or the NaN replaced, it runs.
+unheld="LubePressure is a signalling NaN while fpu=0x0372 unmasks the invalid-operation exception: no host hands a gauge that pair \(its own x87 would trap on the value first\), and check never tries it; mask invalid \(fpu=0x0373\) or give LubePressure=nan\$"
+check 2 err "^error: argument 2, \"fpu=0x0372\": $unheld" -- "$run" "$bench" dump "$floor" LubePressure=snan fpu=0x0372
+check 2 err "^error: argument 2, \"148=-snan\": $unheld" -- "$run" "$bench" dump "$floor" fpu=0x0372 148=-snan
+check 2 err "^error: argument 2, \"fpu=0x0C72\": LubePressure is a signalling NaN while fpu=0x0C72 " \
+  -- "$run" "$bench" draw "$floor" "$work/f.png" LubePressure=snan fpu=0x0C72
+check 0 out "needle: returned nan" -- "$run" "$bench" dump "$floor" LubePressure=snan fpu=0x0373
+check 0 out "needle: returned -3\$" -- "$run" "$bench" dump "$floor" LubePressure=snan LubePressure=-2.5 fpu=0x0372
+check 0 out "no faults" -- "$run" "$bench" dump "$floor" fpu=0x0372 LubePressure=nan
 check 2 err "cut.gau is cut short: section .text ends at byte [0-9]+, the file at 3000" -- "$run" "$bench" dump "$work/cut.gau"
 check 2 err "CASES must be a whole number from 1 up, not \"abc\"" -- bash "$root/scripts/fuzz.sh" abc
 check 2 err "CASES must be a whole number from 1 up, not \"-5\"" -- bash "$root/scripts/fuzz.sh" -5

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "bench/battery/fpu_states.h"
+
 std::string quoted(const char* s, size_t max) {
   std::string out = "\"";
   for (size_t i = 0; i < max && s[i]; ++i) out += s[i];
@@ -117,6 +119,27 @@ std::string click_outside(const Gauge& gauge, int x, int y) {
   return s;
 }
 
+namespace {
+
+// What the host holds that no host would: a signalling NaN under a control
+// word that unmasks "invalid" (fpu_states.h), for a person; or empty.
+std::string unheld_pair(const Host& host) {
+  if (holds_signalling_nans(host.control_word)) return "";
+  for (uint32_t token = 1; token <= kHighestToken; ++token) {
+    if (!signalling_nan(host.variables[token])) continue;
+    const std::string name = variable_label(token);
+    char s[400];
+    std::snprintf(s, sizeof s, "%s is a signalling NaN while fpu=0x%04X unmasks the invalid-operation "
+                  "exception: no host hands a gauge that pair (its own x87 would trap on the value first), "
+                  "and check never tries it; mask invalid (fpu=0x%04X) or give %s=nan", name.c_str(),
+                  host.control_word, host.control_word | 1, name.c_str());
+    return s;
+  }
+  return "";
+}
+
+}  // namespace
+
 bool apply_arguments(Gauge& gauge, int argc, char** argv, int first) {
   for (int i = first; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -153,6 +176,7 @@ bool apply_arguments(Gauge& gauge, int argc, char** argv, int first) {
     } else {
       gauge.host.set_variable(token, value);
     }
+    if (const std::string pair = unheld_pair(gauge.host); !pair.empty()) return wrong(pair);
   }
   return true;
 }
