@@ -15,14 +15,25 @@ function(check_fixture kind)
   set_target_properties(${name} PROPERTIES PREFIX "")
 endfunction()
 
+# Why Windows refuses a module, as every command says it: a DLL it imports
+# that no Windows has, a function USER32.dll lacks, a fixed base that the
+# bench's own program holds (0x00400000, as the simulator's does).
+set(REFUSED_MISSING_IMPORT "it imports absent_dependency.dll, which this Windows does not have \\(error 126\\): link that code in, or do without it")
+set(REFUSED_MISSING_FUNCTION "it imports DrawGaugeNeedle from USER32.dll, which this Windows's USER32.dll does not export \\(error 127\\): do without it, or look it up with GetProcAddress")
+set(REFUSED_FIXED_BASE "it has no relocation table, so it loads only at its preferred base 0x00400000, and that is taken in this process \\(error 487\\): link it with its relocations \\(not with a fixed base\\)")
+
 # Each row: the fixture, the result its row must have, and the row's name
-# with words its line must hold (a '.' for the ';' a row cannot hold). A WARN row's verdict is still ready.
+# with words its line must hold (a '.' for the ';' a row cannot hold). A
+# WARN row's verdict is still ready.
 set(CHECK_ROWS
   # kind              result  row and words
   "EXTRA_EXPORT       |FAIL|file"
   "RUNTIME_IMPORT     |FAIL|imports"
   "TLS                |FAIL|imports +has a TLS directory"
   "NO_RELOCATION      |FAIL|relocation"
+  "MISSING_IMPORT     |FAIL|imports +Windows refused to load it: ${REFUSED_MISSING_IMPORT} \\(imports: [^\n]*absent_dependency.dll: absent_routine"
+  "MISSING_FUNCTION   |FAIL|imports +Windows refused to load it: ${REFUSED_MISSING_FUNCTION} \\(imports: [^\n]*USER32.dll: DrawGaugeNeedle"
+  "FIXED_BASE         |FAIL|relocation +Windows refused to load it: ${REFUSED_FIXED_BASE}\n"
   "CYCLE              |FAIL|records"
   "PHASE_DROPPED      |FAIL|routines"
   "STALE_DRAW         |FAIL|routines +gauge_draw \\(round 2\\) returned"
@@ -49,6 +60,15 @@ foreach(row IN LISTS CHECK_ROWS)
   string(TOLOWER "check_${kind}" name)
   if(kind STREQUAL "NO_RELOCATION")  # the linker keeps them in a DLL
     add_custom_command(TARGET ${name} POST_BUILD COMMAND ${CMAKE_OBJCOPY} -R .reloc $<TARGET_FILE:${name}>)
+  elseif(kind STREQUAL "FIXED_BASE")
+    target_link_options(${name} PRIVATE -Wl,--image-base,0x00400000)
+    add_custom_command(TARGET ${name} POST_BUILD
+                       COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fixed_base.sh ${CMAKE_OBJCOPY} $<TARGET_FILE:${name}>)
+  elseif(kind MATCHES "^MISSING_(IMPORT|FUNCTION)$")
+    string(REPLACE "MISSING_IMPORT" "absent" library "${kind}")
+    string(REPLACE "MISSING_FUNCTION" "absent_function" library "${library}")
+    add_dependencies(${name} ${library}_import_library)
+    target_link_libraries(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/lib${library}.a)
   endif()
   if(result STREQUAL "FAIL")
     set(verdict "verdict: not ready \\([0-9]+ failed, [0-9]+ warnings\\)\n$")
@@ -60,6 +80,17 @@ foreach(row IN LISTS CHECK_ROWS)
   bench_run(bench_${name} ${exit_status} ARGS check $<TARGET_FILE:${name}> --seconds 1
             MATCH "(^|\n)${result} ${words}[^\n]*\n" "${verdict}")
 endforeach()
+
+# Every command says why Windows refused a module in the same words (dump
+# here); check runs the rows that read the file alone, and not the others.
+foreach(kind MISSING_IMPORT MISSING_FUNCTION FIXED_BASE)
+  string(TOLOWER "check_${kind}" name)
+  bench_run(bench_dump_refused_${name} 2 ARGS dump $<TARGET_FILE:${name}>
+            MATCH "^error: [^\n]*${name}.dll: Windows refused to load it: ${REFUSED_${kind}}\n$")
+endforeach()
+set(not_run "not run: Windows refused to load it \\(the relocation row says why\\)\n")
+bench_run(bench_check_refused_rows 1 ARGS check $<TARGET_FILE:check_fixed_base> --seconds 1
+          MATCH "^PASS file +[^\n]*, bitmaps not read \\(it does not load\\)\nPASS imports +nothing\nFAIL relocation +Windows refused to load it: ${REFUSED_FIXED_BASE}\nFAIL records +${not_run}FAIL routines +${not_run}FAIL fpu +${not_run}FAIL inputs +${not_run}FAIL clicks +${not_run}FAIL reload +${not_run}FAIL memory +${not_run}FAIL cost +${not_run}verdict: not ready \\(9 failed, 0 warnings\\)\n$")
 
 # TWO_VARIABLES: a signalling NaN in one variable is remembered while the
 # next is drawn, so the fuzz never unmasks "invalid" for it. FLOOR: the

@@ -163,6 +163,10 @@ class Check {
   size_t seen_ = 0;             // problems already reported in a row
   bool moved_ = false;          // loads away from its preferred base
   bool copies_needed_ = false;  // a load faulted: load copies from now on
+  // When the module does not load: why ("Windows refused to load it: ..."),
+  // in short ("Windows refused to load it"), and the row of the file the
+  // reason is about.
+  std::string not_loaded_, not_loaded_why_, not_loaded_row_;
   std::vector<std::string> copies_;
 
   void add(const char* name, Result result, const std::string& found, const std::string& gauge = "") {
@@ -211,6 +215,11 @@ class Check {
     }
     host_->calls.clear();
     return loaded;
+  }
+  // What a row that drives the module says when it does not load.
+  std::string not_run() const {
+    return "not run: " + (not_loaded_.empty() ? "the module does not load"
+                                              : not_loaded_why_ + " (the " + not_loaded_row_ + " row says why)");
   }
   // A fresh load for each row, so that no row inherits what the one before
   // left in the module (unless it faulted: then Windows keeps it loaded).
@@ -265,6 +274,7 @@ class Check {
   Found file(size_t) {
     const PeFile& pe = pe_;
     std::vector<std::string> wrong;
+    if (not_loaded_row_ == "file") wrong.push_back(not_loaded_);
     for (const PeExport& e : pe.exports)
       if (e.name != "ImportTable" && e.name != "Linkage")
         wrong.push_back("exports " + (e.name.empty() ? "ordinal " + std::to_string(e.ordinal) : e.name) +
@@ -284,7 +294,7 @@ class Check {
       }
     if (!wrong.empty()) return {Fail, wrong[0]};
     return {Pass, "a 32-bit DLL exporting ImportTable (1) and Linkage (2), " + std::to_string(pe.sections.size()) +
-                      " sections, bitmaps" + (bitmaps.empty() ? " none" : bitmaps)};
+                      " sections, bitmaps" + (!module_ ? " not read (it does not load)" : bitmaps.empty() ? " none" : bitmaps)};
   }
 
   Found imports(size_t) {
@@ -301,6 +311,7 @@ class Check {
         if (lower(imp.dll).rfind(r, 0) == 0 && runtime.empty()) runtime = imp.dll;
     }
     if (list.empty()) list = "nothing";
+    if (not_loaded_row_ == "imports") return {Fail, not_loaded_ + " (imports: " + list + ")"};
     if (!runtime.empty())
       return {Fail, "imports " + runtime + ", a C/C++ runtime that a plain Windows 95 does not have; link the "
                     "runtime in statically or do without it (imports: " + list + ")"};
@@ -313,12 +324,14 @@ class Check {
 
   Found relocation(size_t) {
     const uint32_t base = pe_.image_base, size = pe_.reloc_size;
+    const std::string no_table = "no relocation table: Windows cannot load it anywhere but at 0x" + hex(base) +
+                                 ", which another gauge in the panel may hold";
+    if (not_loaded_row_ == "relocation") return {Fail, not_loaded_};
+    if (!module_) return {Fail, size ? not_run() : no_table};
     const LoadResult moved = open(true);
     if (!moved) {
       open(false);  // the rows after this one drive it where it loads, if it does
-      return {Fail, size ? "cannot be loaded away from its preferred base: " + moved.error
-                         : "no relocation table: Windows cannot load it anywhere but at 0x" + hex(base) +
-                               ", which another gauge in the panel may hold"};
+      return {Fail, size ? "cannot be loaded away from its preferred base: " + moved.error : no_table};
     }
     moved_ = true;
     const uintptr_t at = reinterpret_cast<uintptr_t>(module_->handle);
@@ -695,9 +708,20 @@ bool Check::run(int& status) {
     status = 2;
     return false;
   }
-  if (loaded.status == LoadResult::Faulted) {
-    add("file", Fail, "the entry routine faulted while Windows loaded it: " + loaded.error);
-    return true;
+  // A module that does not load: the rows that read the file alone say
+  // why; the others are not run.
+  if (loaded.status == LoadResult::Refused) {
+    not_loaded_why_ = "Windows refused to load it";
+    not_loaded_ = not_loaded_why_ + ": " + loaded.reason;
+    not_loaded_row_ = loaded.cause == LoadResult::AnImport ? "imports"
+                      : loaded.cause == LoadResult::ItsBase ? "relocation"
+                                                            : "file";
+  } else if (!loaded) {
+    const std::string prefix = path_ + ": ";
+    not_loaded_why_ = "it did not load";
+    not_loaded_ = not_loaded_why_ + ": " +
+                  (loaded.error.rfind(prefix, 0) == 0 ? loaded.error.substr(prefix.size()) : loaded.error);
+    not_loaded_row_ = "file";
   }
   if (module_ && checked_.empty()) {
     std::fprintf(stderr, "error: %s has no gauge named \"%s\"; its gauges: %s\n", path_.c_str(), only_.c_str(),
@@ -718,7 +742,7 @@ bool Check::run(int& status) {
     const RowSpec& row = kRows[i];
     if (!row.per_gauge && row.needs_module && !several) continue;  // what several gauges share
     if (row.needs_module && !module_) {
-      add(row.name, Fail, "not run: the module does not load");
+      add(row.name, Fail, not_run());
       continue;
     }
     if (row.needs_module && !early_done) {
@@ -728,7 +752,8 @@ bool Check::run(int& status) {
           early[j].push_back((this->*kRows[j].run)(gauges[k]));
     }
     for (size_t k = 0; k < (row.per_gauge ? gauges.size() : 1); ++k) {
-      const Found f = row.early ? early[i][k] : (this->*row.run)(gauges[k]);
+      // A row about the file alone runs even when no gauge is known.
+      const Found f = row.early ? early[i][k] : (this->*row.run)(k < gauges.size() ? gauges[k] : 0);
       add(row.name, f.result, f.found, row.per_gauge && several ? module_->gauge(gauges[k]).name() : "");
     }
   }
