@@ -111,7 +111,7 @@ bench_run(bench_check_vaneo2 0 ARGS check ${HOMING} --seconds 5 --json ${CMAKE_C
 set_tests_properties(bench_check_vaneo2 PROPERTIES FIXTURES_SETUP check_json)
 add_test(NAME bench_check_json
          COMMAND ${CMAKE_COMMAND} -DJSON=${CMAKE_CURRENT_BINARY_DIR}/check_vaneo2.json -DMODULE=${HOMING}
-                 -DVERDICT=ready -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
+                 -DVERDICT=ready -DVERSION=${PROJECT_VERSION} -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
 set_tests_properties(bench_check_json PROPERTIES FIXTURES_REQUIRED check_json)
 # A module that fails one row and warns on none, given by a Windows path
 # with backslashes: the JSON holds that path and says "not ready".
@@ -121,8 +121,51 @@ bench_run(bench_check_json_failing 1 ARGS check ${windows_path} --seconds 1
 set_tests_properties(bench_check_json_failing PROPERTIES FIXTURES_SETUP check_json_failing)
 add_test(NAME bench_check_json_failing_rows
          COMMAND ${CMAKE_COMMAND} -DJSON=${CMAKE_CURRENT_BINARY_DIR}/check_failing.json -DMODULE=${windows_path}
-                 "-DVERDICT=not ready" -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
+                 "-DVERDICT=not ready" -DVERSION=${PROJECT_VERSION} -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
 set_tests_properties(bench_check_json_failing_rows PROPERTIES FIXTURES_REQUIRED check_json_failing)
+# The file at every end of a check, each written over an older one that
+# said "ready" (fixtures/stale_check.json): the case, the module and what
+# follows it on the command line, the exit status, the rows the file holds,
+# what its error says (empty: none, the check ended with its verdict), and
+# the row that holds a replay. A file that is not a module, a gauge the
+# module does not have, a module whose entry routine faults as it loads,
+# one Windows refuses, one that ends the process through a routine it
+# looked up itself (so the bench's worker ends before the verdict), a FAIL
+# with its replay. Every verdict is "not ready".
+set(JSON_ENDS
+  # case        module                                                         after     exit rows error                                                   replay
+  "not_a_module|${CMAKE_CURRENT_SOURCE_DIR}/fixtures/not_a_module.txt|           |2|0 |is not a Windows executable|"
+  "no_gauge    |${THREE}|!centre|2|0 |has no gauge named \"centre\"|"
+  "entry_crash |$<TARGET_FILE:fault_entry_crash>|                               |1|11||"
+  "refused     |$<TARGET_FILE:check_fixed_base>|                                |1|11||"
+  "ended       |$<TARGET_FILE:fault_exit_by_lookup>|                            |1|3 |^the check ended before its verdict: the module ended the process during the callback of element 2 \\(Needle\\)|"
+  "replay      |$<TARGET_FILE:check_to_integer>|                                |1|11||inputs"
+)
+foreach(row IN LISTS JSON_ENDS)
+  string(REPLACE "|" ";" row "${row}")
+  foreach(field case module after exit_status rows error replay)
+    list(POP_FRONT row value)
+    string(STRIP "${value}" ${field})
+  endforeach()
+  set(json ${CMAKE_CURRENT_BINARY_DIR}/check_ends_${case}.json)
+  add_test(NAME bench_check_json_${case}_stale
+           COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/stale_check.json ${json})
+  set_tests_properties(bench_check_json_${case}_stale PROPERTIES FIXTURES_SETUP check_json_${case}_stale)
+  bench_run(bench_check_json_${case} ${exit_status} ARGS check ${module}${after} --seconds 1 --json ${json})
+  set_tests_properties(bench_check_json_${case} PROPERTIES FIXTURES_REQUIRED check_json_${case}_stale
+                                                          FIXTURES_SETUP check_json_${case})
+  set(more)
+  if(error)
+    list(APPEND more "-DERROR=${error}")
+  endif()
+  if(replay)
+    list(APPEND more -DREPLAY=${replay})
+  endif()
+  add_test(NAME bench_check_json_${case}_file
+           COMMAND ${CMAKE_COMMAND} -DJSON=${json} -DMODULE=${module} "-DVERDICT=not ready" -DVERSION=${PROJECT_VERSION}
+                   -DROWS=${rows} ${more} -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
+  set_tests_properties(bench_check_json_${case}_file PROPERTIES FIXTURES_REQUIRED check_json_${case})
+endforeach()
 bench_run(bench_check_oil 0 ARGS check ${OIL} --seconds 5
           MATCH "verdict: ready\n$" NOMATCH "(FAIL|WARN) ")
 bench_run(bench_check_not_a_module 2 ARGS check ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/not_a_module.txt

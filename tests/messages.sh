@@ -70,6 +70,9 @@ check 2 err "^error: --json needs a file name\$" -- "$run" "$bench" check "$homi
 check 2 err "^error: --seconds needs a whole number from 1 to 3600\$" -- "$run" "$bench" check "$homing" --seconds
 check 2 err "^error: --seconds needs a whole number from 1 to 3600\$" \
   -- "$run" "$bench" check "$homing" --seconds --json "$work/c.json"
+# A --json file that cannot be written is found before the check runs.
+check 2 err "^error: cannot write the --json file [^ ]*/no_folder/c.json: No such file or directory\$" \
+  -- "$run" "$bench" check "$homing" --json "$work/no_folder/c.json"
 check 2 err "^error: --timeout needs a whole number from 1 to 3600\$" -- "$run" "$bench" dump "$homing" --timeout
 check 2 err "^error: --scale needs a whole number from 1 to 32\$" -- "$run" "$bench" draw "$homing" "$work/a.png" --scale
 check 2 err "^error: check takes one module; extra argument \"B\"\$" -- "$run" "$bench" check "$homing" B

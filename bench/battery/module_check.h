@@ -2,8 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+// A row's figures for a program, by name: {"evaluations", 86258}.
+using CheckFigures = std::vector<std::pair<std::string, double>>;
 
 struct CheckRow {
   enum Result { Pass, Warn, Fail };
@@ -12,15 +17,22 @@ struct CheckRow {
   Result result;
   std::string found;
   std::string gauge;  // the gauge the row is about, in a module of several
+  CheckFigures figures;
+  // The bench's arguments that replay what a FAIL found ("dump",
+  // "mygauge.gau", "LubePressure=nan", "fpu=0x0372"); empty for none.
+  std::vector<std::string> replay;
 };
 
 struct CheckSettings {
   int seconds = 10;             // how long the inputs are fuzzed, per gauge
   uint32_t timeout_ms = 5000;   // one call into the module
+  // Called with the rows so far after each row is added.
+  std::function<void(const std::vector<CheckRow>&)> on_row;
 };
 
 // Every row on the module at `path` (or only its gauge named `gauge`),
-// each printed as it is found and added to `rows`. False, said, with the
-// exit status, when the file is not a gauge module or has no such gauge.
+// each printed as it is found and added to `rows`. False, with the reason
+// in `error` and the exit status, when the file is not a gauge module or
+// has no such gauge.
 bool check_module(const std::string& path, const std::string& gauge, const CheckSettings& settings,
-                  std::vector<CheckRow>& rows, int& status);
+                  std::vector<CheckRow>& rows, int& status, std::string& error);

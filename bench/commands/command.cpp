@@ -15,15 +15,20 @@ std::string quoted(const char* s, size_t max) {
   return out + "\"";
 }
 
-bool parse_gauge_name(const std::string& argument, GaugeName& named) {
+std::string gauge_name_problem(const std::string& argument, GaugeName& named) {
   const size_t folder = argument.find_last_of("/\\");
   const size_t bang = argument.rfind('!');
   const bool has_gauge = bang != std::string::npos && (folder == std::string::npos || bang > folder);
   named = {argument.substr(0, has_gauge ? bang : argument.size()), has_gauge ? argument.substr(bang + 1) : ""};
-  if (!named.module.empty() && (!has_gauge || !named.gauge.empty())) return true;
-  std::fprintf(stderr, "error: \"%s\" names no %s; write MODULE or MODULE!GAUGE\n", argument.c_str(),
-               named.module.empty() ? "module" : "gauge after the '!'");
-  return false;
+  if (!named.module.empty() && (!has_gauge || !named.gauge.empty())) return "";
+  return "\"" + argument + "\" names no " + (named.module.empty() ? "module" : "gauge after the '!'") +
+         "; write MODULE or MODULE!GAUGE";
+}
+
+bool parse_gauge_name(const std::string& argument, GaugeName& named) {
+  const std::string problem = gauge_name_problem(argument, named);
+  if (!problem.empty()) std::fprintf(stderr, "error: %s\n", problem.c_str());
+  return problem.empty();
 }
 
 namespace {
