@@ -112,13 +112,15 @@ check 2 err "\"click=0,40\": outside the gauge's 64 x 40 pixels" -- "$run" "$ben
 check 0 out "^click at 500, 500: no area\$" -- "$run" "$bench" dump "$no_picture" click=500,500
 # A host that unmasks "invalid" (bit 0 of the control word clear) holds no
 # signalling NaN, so check never hands a gauge that pair, and dump takes
-# neither order of it; with invalid masked, or the NaN replaced, it runs.
+# neither order of it; with invalid masked (fpu=0x0000 is the bench's own
+# state, as check's replays write it), or the NaN replaced, it runs.
 unheld="LubePressure is a signalling NaN while fpu=0x0372 unmasks the invalid-operation exception: no host hands a gauge that pair \(its own x87 would trap on the value first\), and check never tries it; mask invalid \(fpu=0x0373\) or give LubePressure=nan\$"
 check 2 err "^error: argument 2, \"fpu=0x0372\": $unheld" -- "$run" "$bench" dump "$floor" LubePressure=snan fpu=0x0372
 check 2 err "^error: argument 2, \"148=-snan\": $unheld" -- "$run" "$bench" dump "$floor" fpu=0x0372 148=-snan
 check 2 err "^error: argument 2, \"fpu=0x0C72\": LubePressure is a signalling NaN while fpu=0x0C72 " \
   -- "$run" "$bench" draw "$floor" "$work/f.png" LubePressure=snan fpu=0x0C72
 check 0 out "needle: returned nan" -- "$run" "$bench" dump "$floor" LubePressure=snan fpu=0x0373
+check 0 out "needle: returned nan" -- "$run" "$bench" dump "$floor" fpu=0x0000 LubePressure=snan  # the bench's own
 check 0 out "needle: returned -3\$" -- "$run" "$bench" dump "$floor" LubePressure=snan LubePressure=-2.5 fpu=0x0372
 check 0 out "no faults" -- "$run" "$bench" dump "$floor" fpu=0x0372 LubePressure=nan
 check 2 err "cut.gau is cut short: section .text ends at byte [0-9]+, the file at 3000" -- "$run" "$bench" dump "$work/cut.gau"
