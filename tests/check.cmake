@@ -133,13 +133,13 @@ set_tests_properties(bench_check_json_failing_rows PROPERTIES FIXTURES_REQUIRED 
 # looked up itself (so the bench's worker ends before the verdict), a FAIL
 # with its replay. Every verdict is "not ready".
 set(JSON_ENDS
-  # case        module                                                         after     exit rows error                                                   replay
-  "not_a_module|${CMAKE_CURRENT_SOURCE_DIR}/fixtures/not_a_module.txt|           |2|0 |is not a Windows executable|"
-  "no_gauge    |${THREE}|!centre|2|0 |has no gauge named \"centre\"|"
-  "entry_crash |$<TARGET_FILE:fault_entry_crash>|                               |1|11||"
-  "refused     |$<TARGET_FILE:check_fixed_base>|                                |1|11||"
-  "ended       |$<TARGET_FILE:fault_exit_by_lookup>|                            |1|3 |^the check ended before its verdict: the module ended the process during the callback of element 2 \\(Needle\\)|"
-  "replay      |$<TARGET_FILE:check_to_integer>|                                |1|11||inputs"
+  # case       module                                              after   exit rows error  replay
+  "not_a_module|${CMAKE_CURRENT_SOURCE_DIR}/fixtures/not_a_module.txt|       |2|0 |is not a Windows executable|"
+  "no_gauge    |${THREE}                                           |!centre|2|0 |has no gauge named \"centre\"|"
+  "entry_crash |$<TARGET_FILE:fault_entry_crash>                   |       |1|11||"
+  "refused     |$<TARGET_FILE:check_fixed_base>                    |       |1|11||"
+  "ended       |$<TARGET_FILE:fault_exit_by_lookup>                |       |1|3 |^the check ended before its verdict: the module ended the process during the callback of element 2 \\(Needle\\)|"
+  "replay      |$<TARGET_FILE:check_to_integer>                    |       |1|11||inputs"
 )
 foreach(row IN LISTS JSON_ENDS)
   string(REPLACE "|" ";" row "${row}")

@@ -182,7 +182,8 @@ class Check {
   // A FAIL with the bench dump command line that replays it: `args` as
   // " A B", in its words and as arguments.
   Found replayed(const std::string& problem, const Gauge& g, const std::string& args, CheckFigures figures) const {
-    Found f{Fail, problem + "; replay: bench dump " + module_name(g) + args, std::move(figures), {"dump", module_arg(g)}};
+    Found f{Fail, problem + "; replay: bench dump " + module_name(g) + args, std::move(figures),
+            {"dump", module_arg(g)}};
     std::istringstream words(args);
     for (std::string w; words >> w;) f.replay.push_back(w);
     return f;
@@ -308,9 +309,9 @@ class Check {
     CheckFigures figures = {{"sections", double(pe.sections.size())}};
     if (module_) figures.push_back({"bitmaps", double(std::count(bitmaps.begin(), bitmaps.end(), ' '))});
     if (!wrong.empty()) return {Fail, wrong[0], figures};
+    if (!module_) bitmaps = " not read (it does not load)";
     return {Pass, "a 32-bit DLL exporting ImportTable (1) and Linkage (2), " + std::to_string(pe.sections.size()) +
-                      " sections, bitmaps" + (!module_ ? " not read (it does not load)" : bitmaps.empty() ? " none" : bitmaps),
-            figures};
+                      " sections, bitmaps" + (bitmaps.empty() ? " none" : bitmaps), figures};
   }
 
   Found imports(size_t) {

@@ -71,10 +71,10 @@ bool write_json(const std::string& path, const std::string& module, const std::v
       for (const std::string& a : r.replay) arguments += (arguments.empty() ? "" : ", ") + json_string(a);
       replay = "{\"command\": " + json_string(command_line(r.replay)) + ", \"arguments\": [" + arguments + "]}";
     }
-    std::fprintf(f, "    {\"property\": %s, %s\"result\": \"%s\", \"found\": %s, \"figures\": {%s}, \"replay\": %s}%s\n",
-                 json_string(r.name).c_str(), r.gauge.empty() ? "" : ("\"gauge\": " + json_string(r.gauge) + ", ").c_str(),
-                 CheckRow::kNames[r.result], json_string(r.found).c_str(), figures.c_str(), replay.c_str(),
-                 i + 1 < rows.size() ? "," : "");
+    const std::string gauge = r.gauge.empty() ? "" : "\"gauge\": " + json_string(r.gauge) + ", ";
+    std::fprintf(f, "    {\"property\": %s, %s\"result\": \"%s\", \"found\": %s, \"figures\": {%s}, "
+                 "\"replay\": %s}%s\n", json_string(r.name).c_str(), gauge.c_str(), CheckRow::kNames[r.result],
+                 json_string(r.found).c_str(), figures.c_str(), replay.c_str(), i + 1 < rows.size() ? "," : "");
   }
   std::fprintf(f, "  ],\n  \"failed\": %d,\n  \"warnings\": %d,\n  \"error\": %s,\n  \"verdict\": \"%s\"\n}\n", failed,
                warned, error.empty() ? "null" : json_string(error).c_str(),
@@ -111,16 +111,18 @@ void check_json_lost(const std::string& path, const std::string& module, const s
 }
 
 int command_check(int, char** argv, const Options& options) {
+  auto unwritable = [&] {
+    std::fprintf(stderr, "error: cannot write the --json file %s: %s\n", options.json.c_str(), std::strerror(errno));
+    return 2;
+  };
   GaugeName named;
   const std::string wrong_name = gauge_name_problem(argv[2], named);
   // The file is written at every end, and first of all: a path it cannot
   // write is found before the run, and an older file never stands for this
   // check. Until the verdict it says the check has not ended.
   const bool json = !options.json.empty();
-  if (json && !write_json(options.json, named.module, {}, wrong_name.empty() ? kUnfinished : wrong_name)) {
-    std::fprintf(stderr, "error: cannot write the --json file %s: %s\n", options.json.c_str(), std::strerror(errno));
-    return 2;
-  }
+  if (json && !write_json(options.json, named.module, {}, wrong_name.empty() ? kUnfinished : wrong_name))
+    return unwritable();
   if (!wrong_name.empty()) return std::fprintf(stderr, "error: %s\n", wrong_name.c_str()), 2;
   std::vector<CheckRow> rows;
   int status = 0;
@@ -140,9 +142,6 @@ int command_check(int, char** argv, const Options& options) {
     std::printf("verdict: ready\n");
   else
     std::printf("verdict: not ready (%d failed, %d warnings)\n", failed, warned);
-  if (json && !write_json(options.json, named.module, rows, "")) {
-    std::fprintf(stderr, "error: cannot write the --json file %s: %s\n", options.json.c_str(), std::strerror(errno));
-    return 2;
-  }
+  if (json && !write_json(options.json, named.module, rows, "")) return unwritable();
   return failed ? 1 : 0;
 }

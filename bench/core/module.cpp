@@ -175,10 +175,11 @@ std::string Module::missing_import() const {
       if (missing.empty() && !GetProcAddress(dll, name)) missing = f;
     }
     FreeLibrary(dll);
-    if (!missing.empty())
+    if (!missing.empty()) {
+      const int code = missing[0] == '#' ? ERROR_INVALID_ORDINAL : ERROR_PROC_NOT_FOUND;
       return "it imports " + missing + " from " + imp.dll + ", which this Windows's " + imp.dll +
-             " does not export (error " + std::to_string(missing[0] == '#' ? ERROR_INVALID_ORDINAL : ERROR_PROC_NOT_FOUND) +
-             "): do without it, or look it up with GetProcAddress";
+             " does not export (error " + std::to_string(code) + "): do without it, or look it up with GetProcAddress";
+    }
   }
   return "";
 }
