@@ -15,20 +15,32 @@ function(check_fixture kind)
   set_target_properties(${name} PROPERTIES PREFIX "")
 endfunction()
 
+# Why Windows refuses a module, as every command says it: a DLL it imports
+# that no Windows has, a function USER32.dll lacks, a fixed base that the
+# bench's own program holds (0x00400000, as the simulator's does).
+set(REFUSED_MISSING_IMPORT "it imports absent_dependency.dll, which this Windows does not have \\(error 126\\): link that code in, or do without it")
+set(REFUSED_MISSING_FUNCTION "it imports DrawGaugeNeedle from USER32.dll, which this Windows's USER32.dll does not export \\(error 127\\): do without it, or look it up with GetProcAddress")
+set(REFUSED_FIXED_BASE "it has no relocation table, so it loads only at its preferred base 0x00400000, and that is taken in this process \\(error 487\\): link it with its relocations \\(not with a fixed base\\)")
+
 # Each row: the fixture, the result its row must have, and the row's name
-# with words its line must hold. A WARN row's verdict is still ready.
+# with words its line must hold (a '.' for the ';' a row cannot hold). A
+# WARN row's verdict is still ready.
 set(CHECK_ROWS
   # kind              result  row and words
   "EXTRA_EXPORT       |FAIL|file"
   "RUNTIME_IMPORT     |FAIL|imports"
   "TLS                |FAIL|imports +has a TLS directory"
   "NO_RELOCATION      |FAIL|relocation"
+  "MISSING_IMPORT     |FAIL|imports +Windows refused to load it: ${REFUSED_MISSING_IMPORT} \\(imports: [^\n]*absent_dependency.dll: absent_routine"
+  "MISSING_FUNCTION   |FAIL|imports +Windows refused to load it: ${REFUSED_MISSING_FUNCTION} \\(imports: [^\n]*USER32.dll: DrawGaugeNeedle"
+  "FIXED_BASE         |FAIL|relocation +Windows refused to load it: ${REFUSED_FIXED_BASE}\n"
   "CYCLE              |FAIL|records"
   "PHASE_DROPPED      |FAIL|routines"
   "STALE_DRAW         |FAIL|routines +gauge_draw \\(round 2\\) returned"
   "FPU_CONTROL        |FAIL|fpu"
   "ROUNDING_TEXT      |WARN|fpu +under rounding toward zero \\(0x0F7F\\): the text callback of element 3 \\(String\\) gave 0 \"2\", not 0 \"3\""
   "NAN_CRASH          |FAIL|inputs"
+  "TO_INTEGER         |FAIL|inputs +the callback of element 2 \\(Needle\\) left an unmasked floating-point exception pending \\(status 0x[0-9A-F]+\\): the host's next x87 instruction would trap on it. replay: bench dump [^ ]*check_to_integer.dll( [^ ]+)* fpu=0x0[3C]72"
   "THIRD_CLICK        |FAIL|clicks"
   "SIXTH_CLICK        |FAIL|clicks"
   "REINSTALL          |FAIL|reload"
@@ -48,6 +60,15 @@ foreach(row IN LISTS CHECK_ROWS)
   string(TOLOWER "check_${kind}" name)
   if(kind STREQUAL "NO_RELOCATION")  # the linker keeps them in a DLL
     add_custom_command(TARGET ${name} POST_BUILD COMMAND ${CMAKE_OBJCOPY} -R .reloc $<TARGET_FILE:${name}>)
+  elseif(kind STREQUAL "FIXED_BASE")
+    target_link_options(${name} PRIVATE -Wl,--image-base,0x00400000)
+    add_custom_command(TARGET ${name} POST_BUILD
+                       COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fixed_base.sh ${CMAKE_OBJCOPY} $<TARGET_FILE:${name}>)
+  elseif(kind MATCHES "^MISSING_(IMPORT|FUNCTION)$")
+    string(REPLACE "MISSING_IMPORT" "absent" library "${kind}")
+    string(REPLACE "MISSING_FUNCTION" "absent_function" library "${library}")
+    add_dependencies(${name} ${library}_import_library)
+    target_link_libraries(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/lib${library}.a)
   endif()
   if(result STREQUAL "FAIL")
     set(verdict "verdict: not ready \\([0-9]+ failed, [0-9]+ warnings\\)\n$")
@@ -60,9 +81,22 @@ foreach(row IN LISTS CHECK_ROWS)
             MATCH "(^|\n)${result} ${words}[^\n]*\n" "${verdict}")
 endforeach()
 
+# Every command says why Windows refused a module in the same words (dump
+# here); check runs the rows that read the file alone, and not the others.
+foreach(kind MISSING_IMPORT MISSING_FUNCTION FIXED_BASE)
+  string(TOLOWER "check_${kind}" name)
+  bench_run(bench_dump_refused_${name} 2 ARGS dump $<TARGET_FILE:${name}>
+            MATCH "^error: [^\n]*${name}.dll: Windows refused to load it: ${REFUSED_${kind}}\n$")
+endforeach()
+set(not_run "not run: Windows refused to load it \\(the relocation row says why\\)\n")
+bench_run(bench_check_refused_rows 1 ARGS check $<TARGET_FILE:check_fixed_base> --seconds 1
+          MATCH "^PASS file +[^\n]*, bitmaps not read \\(it does not load\\)\nPASS imports +nothing\nFAIL relocation +Windows refused to load it: ${REFUSED_FIXED_BASE}\nFAIL records +${not_run}FAIL routines +${not_run}FAIL fpu +${not_run}FAIL inputs +${not_run}FAIL clicks +${not_run}FAIL reload +${not_run}FAIL memory +${not_run}FAIL cost +${not_run}verdict: not ready \\(9 failed, 0 warnings\\)\n$")
+
 # TWO_VARIABLES: a signalling NaN in one variable is remembered while the
-# next is drawn, so the fuzz never unmasks "invalid" for it.
-foreach(kind SOUND INEXACT TWO_VARIABLES)
+# next is drawn, so the fuzz never unmasks "invalid" for it. FLOOR: the
+# whole units below the value, by frndint rounding down, are sound under
+# every state a host hands a gauge (dump refuses the one it does not).
+foreach(kind SOUND INEXACT TWO_VARIABLES FLOOR)
   check_fixture(${kind})
   string(TOLOWER "check_${kind}" name)
   bench_run(bench_${name} 0 ARGS check $<TARGET_FILE:${name}> --seconds 1
@@ -77,7 +111,7 @@ bench_run(bench_check_vaneo2 0 ARGS check ${HOMING} --seconds 5 --json ${CMAKE_C
 set_tests_properties(bench_check_vaneo2 PROPERTIES FIXTURES_SETUP check_json)
 add_test(NAME bench_check_json
          COMMAND ${CMAKE_COMMAND} -DJSON=${CMAKE_CURRENT_BINARY_DIR}/check_vaneo2.json -DMODULE=${HOMING}
-                 -DVERDICT=ready -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
+                 -DVERDICT=ready -DVERSION=${PROJECT_VERSION} -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
 set_tests_properties(bench_check_json PROPERTIES FIXTURES_REQUIRED check_json)
 # A module that fails one row and warns on none, given by a Windows path
 # with backslashes: the JSON holds that path and says "not ready".
@@ -87,8 +121,51 @@ bench_run(bench_check_json_failing 1 ARGS check ${windows_path} --seconds 1
 set_tests_properties(bench_check_json_failing PROPERTIES FIXTURES_SETUP check_json_failing)
 add_test(NAME bench_check_json_failing_rows
          COMMAND ${CMAKE_COMMAND} -DJSON=${CMAKE_CURRENT_BINARY_DIR}/check_failing.json -DMODULE=${windows_path}
-                 "-DVERDICT=not ready" -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
+                 "-DVERDICT=not ready" -DVERSION=${PROJECT_VERSION} -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
 set_tests_properties(bench_check_json_failing_rows PROPERTIES FIXTURES_REQUIRED check_json_failing)
+# The file at every end of a check, each written over an older one that
+# said "ready" (fixtures/stale_check.json): the case, the module and what
+# follows it on the command line, the exit status, the rows the file holds,
+# what its error says (empty: none, the check ended with its verdict), and
+# the row that holds a replay. A file that is not a module, a gauge the
+# module does not have, a module whose entry routine faults as it loads,
+# one Windows refuses, one that ends the process through a routine it
+# looked up itself (so the bench's worker ends before the verdict), a FAIL
+# with its replay. Every verdict is "not ready".
+set(JSON_ENDS
+  # case       module                                              after   exit rows error  replay
+  "not_a_module|${CMAKE_CURRENT_SOURCE_DIR}/fixtures/not_a_module.txt|       |2|0 |is not a Windows executable|"
+  "no_gauge    |${THREE}                                           |!centre|2|0 |has no gauge named \"centre\"|"
+  "entry_crash |$<TARGET_FILE:fault_entry_crash>                   |       |1|11||"
+  "refused     |$<TARGET_FILE:check_fixed_base>                    |       |1|11||"
+  "ended       |$<TARGET_FILE:fault_exit_by_lookup>                |       |1|3 |^the check ended before its verdict: the module ended the process during the callback of element 2 \\(Needle\\)|"
+  "replay      |$<TARGET_FILE:check_to_integer>                    |       |1|11||inputs"
+)
+foreach(row IN LISTS JSON_ENDS)
+  string(REPLACE "|" ";" row "${row}")
+  foreach(field case module after exit_status rows error replay)
+    list(POP_FRONT row value)
+    string(STRIP "${value}" ${field})
+  endforeach()
+  set(json ${CMAKE_CURRENT_BINARY_DIR}/check_ends_${case}.json)
+  add_test(NAME bench_check_json_${case}_stale
+           COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/stale_check.json ${json})
+  set_tests_properties(bench_check_json_${case}_stale PROPERTIES FIXTURES_SETUP check_json_${case}_stale)
+  bench_run(bench_check_json_${case} ${exit_status} ARGS check ${module}${after} --seconds 1 --json ${json})
+  set_tests_properties(bench_check_json_${case} PROPERTIES FIXTURES_REQUIRED check_json_${case}_stale
+                                                          FIXTURES_SETUP check_json_${case})
+  set(more)
+  if(error)
+    list(APPEND more "-DERROR=${error}")
+  endif()
+  if(replay)
+    list(APPEND more -DREPLAY=${replay})
+  endif()
+  add_test(NAME bench_check_json_${case}_file
+           COMMAND ${CMAKE_COMMAND} -DJSON=${json} -DMODULE=${module} "-DVERDICT=not ready" -DVERSION=${PROJECT_VERSION}
+                   -DROWS=${rows} ${more} -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
+  set_tests_properties(bench_check_json_${case}_file PROPERTIES FIXTURES_REQUIRED check_json_${case})
+endforeach()
 bench_run(bench_check_oil 0 ARGS check ${OIL} --seconds 5
           MATCH "verdict: ready\n$" NOMATCH "(FAIL|WARN) ")
 bench_run(bench_check_not_a_module 2 ARGS check ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/not_a_module.txt

@@ -47,6 +47,7 @@ set(FAULT_ROWS
   "ROUND_TO_ZERO        |dump fpu=0x027F|1|the callback of element 2 \\(Needle\\) changed the FPU control word from 0x027F to 0x0E7F"
   "TABLE_WRITE          |dump|1|fault: the callback of element 2 \\(Needle\\) wrote into the host's service table: the entry at 0x6C \\(update_elements\\) now holds fault_table_write.dll\\+0x[0-9A-F]+"
   "INEXACT              |dump LubePressure=1000|0|note: the callback of element 2 \\(Needle\\) left FP exception flags 0x20 raised.*no faults\n$"
+  "TO_INTEGER           |dump fpu=0x0372 LubePressure=1e300|1|fault: the callback of element 2 \\(Needle\\) left an unmasked floating-point exception pending \\(status 0x[0-9A-F]+\\): the host's next x87 instruction would trap on it\n"
 )
 foreach(row IN LISTS FAULT_ROWS)
   string(REPLACE "|" ";" row "${row}")
@@ -80,8 +81,9 @@ foreach(kind missing_bitmap huge_bitmap)
   bench_run(bench_dump_${kind} 1 ARGS dump $<TARGET_FILE:fault_${kind}>
             MATCH "fault: element 1 \\(StaticImage\\): bitmap resource 4096 " "FAULTS FOUND\n$")
 endforeach()
-# A sound gauge under a host that unmasks "invalid": the signalling NaN it
-# loads leaves that exception pending, for the host's next x87 instruction.
-bench_run(bench_pending_exception 1 ARGS dump $<TARGET_FILE:check_sound> fpu=0x0372 LubePressure=snan
-          MATCH "fault: the callback of element 2 \\(Needle\\) left an unmasked floating-point exception pending"
-                "FAULTS FOUND\n$")
+# The same gauge is sound in range, under that state and with "invalid"
+# masked out of range.
+bench_run(bench_in_range_integer 0 ARGS dump $<TARGET_FILE:fault_to_integer> fpu=0x0372 LubePressure=2147483647
+          MATCH "no faults\n$")
+bench_run(bench_masked_integer 0 ARGS dump $<TARGET_FILE:fault_to_integer> fpu=0x0373 LubePressure=1e300
+          MATCH "no faults\n$")

@@ -2,11 +2,12 @@
 # What a user meets on a wrong command line: each case, the exit status, the
 # stream the words must be on (help on standard output, errors on standard
 # error and nothing on standard output), and the words.
-#   messages.sh ROOT BENCH HOMING OIL WIDE_FACE NO_PICTURE
+#   messages.sh ROOT BENCH HOMING OIL WIDE_FACE NO_PICTURE FLOOR
 # (WIDE_FACE: a 64 x 40 face under a 20 x 20 click area; NO_PICTURE: a
-# gauge with no background bitmap)
+# gauge with no background bitmap; FLOOR: a needle at the whole units below
+# LubePressure, which check finds ready)
 set -uo pipefail
-root=$1 bench=$2 homing=$3 oil=$4 wide=$5 no_picture=$6
+root=$1 bench=$2 homing=$3 oil=$4 wide=$5 no_picture=$6 floor=$7
 run="$root/scripts/wine-run.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -83,6 +84,9 @@ check 2 err "^error: --json needs a file name\$" -- "$run" "$bench" check "$homi
 check 2 err "^error: --seconds needs a whole number from 1 to 3600\$" -- "$run" "$bench" check "$homing" --seconds
 check 2 err "^error: --seconds needs a whole number from 1 to 3600\$" \
   -- "$run" "$bench" check "$homing" --seconds --json "$work/c.json"
+# A --json file that cannot be written is found before the check runs.
+check 2 err "^error: cannot write the --json file [^ ]*/no_folder/c.json: No such file or directory\$" \
+  -- "$run" "$bench" check "$homing" --json "$work/no_folder/c.json"
 check 2 err "^error: --timeout needs a whole number from 1 to 3600\$" -- "$run" "$bench" dump "$homing" --timeout
 check 2 err "^error: --scale needs a whole number from 1 to 32\$" -- "$run" "$bench" draw "$homing" "$work/a.png" --scale
 check 2 err "^error: check takes one module; extra argument \"B\"\$" -- "$run" "$bench" check "$homing" B
@@ -120,6 +124,19 @@ check 2 err "\"click=64,0\": outside the gauge's 64 x 40 pixels \(x from 0 to 63
 check 2 err "\"click=0,40\": outside the gauge's 64 x 40 pixels" -- "$run" "$bench" dump "$wide" click=0,40
 # A gauge with no picture to measure takes a click anywhere.
 check 0 out "^click at 500, 500: no area\$" -- "$run" "$bench" dump "$no_picture" click=500,500
+# A host that unmasks "invalid" (bit 0 of the control word clear) holds no
+# signalling NaN, so check never hands a gauge that pair, and dump takes
+# neither order of it; with invalid masked (fpu=0x0000 is the bench's own
+# state, as check's replays write it), or the NaN replaced, it runs.
+unheld="LubePressure is a signalling NaN while fpu=0x0372 unmasks the invalid-operation exception: no host hands a gauge that pair \(its own x87 would trap on the value first\), and check never tries it; mask invalid \(fpu=0x0373\) or give LubePressure=nan\$"
+check 2 err "^error: argument 2, \"fpu=0x0372\": $unheld" -- "$run" "$bench" dump "$floor" LubePressure=snan fpu=0x0372
+check 2 err "^error: argument 2, \"148=-snan\": $unheld" -- "$run" "$bench" dump "$floor" fpu=0x0372 148=-snan
+check 2 err "^error: argument 2, \"fpu=0x0C72\": LubePressure is a signalling NaN while fpu=0x0C72 " \
+  -- "$run" "$bench" draw "$floor" "$work/f.png" LubePressure=snan fpu=0x0C72
+check 0 out "needle: returned nan" -- "$run" "$bench" dump "$floor" LubePressure=snan fpu=0x0373
+check 0 out "needle: returned nan" -- "$run" "$bench" dump "$floor" fpu=0x0000 LubePressure=snan  # the bench's own
+check 0 out "needle: returned -3\$" -- "$run" "$bench" dump "$floor" LubePressure=snan LubePressure=-2.5 fpu=0x0372
+check 0 out "no faults" -- "$run" "$bench" dump "$floor" fpu=0x0372 LubePressure=nan
 check 2 err "cut.gau is cut short: section .text ends at byte [0-9]+, the file at 3000" -- "$run" "$bench" dump "$work/cut.gau"
 check 2 err "CASES must be a whole number from 1 up, not \"abc\"" -- bash "$root/scripts/fuzz.sh" abc
 check 2 err "CASES must be a whole number from 1 up, not \"-5\"" -- bash "$root/scripts/fuzz.sh" -5

@@ -21,9 +21,15 @@ inline constexpr HostFpuState kHostFpuStates[] = {
     {0x037F, "64-bit precision"},
     {0x0F7F, "rounding toward zero"},
     {0x0C7F, "24-bit, toward zero"},
-    {0x0372, "invalid and zero-divide unmasked"},
-    {0x0C72, "24-bit, toward zero, invalid and zero-divide unmasked"},
+    {0x0372, "invalid, zero-divide and overflow unmasked"},
+    {0x0C72, "24-bit, toward zero, invalid, zero-divide and overflow unmasked"},
 };
+
+// A host whose control word unmasks "invalid" holds no signalling NaN: its
+// own x87 would trap on the value before a gauge saw it. So no host hands a
+// gauge that pair, and neither check nor dump does (0: the bench's own
+// state, which masks every exception).
+inline bool holds_signalling_nans(uint16_t control) { return !control || (control & 1); }
 
 // One frame of the same evaluations under the bench's own state and under
 // each host state: what differs, one line each ("under 24-bit precision

@@ -9,16 +9,8 @@
 #include "bench/core/module.h"
 #include "bench/core/variables.h"
 
-namespace {
-bool signalling_nan(uint64_t bits) {
-  return (bits & 0x7FF8000000000000ull) == 0x7FF0000000000000ull && (bits << 12);
-}
-}  // namespace
-
 std::string exact_number(const double& value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, 8);
-  if (signalling_nan(bits)) return bits >> 63 ? "-snan" : "snan";
+  if (signalling_nan(value)) return std::signbit(value) ? "-snan" : "snan";
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
   char text[32];
@@ -49,15 +41,14 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
     return std::bit_cast<uint64_t>(
         std::uniform_real_distribution<double>(v ? v->low : -1e6, v ? v->high : 1e6)(rng));
   };
-  // A host that unmasks "invalid" hands over no signalling NaN (it would
-  // trap in the host first): such a value comes with invalid masked.
+  // A signalling NaN comes only under a state that masks "invalid".
   bool signalling = false;
   auto any_control = [&]() -> uint16_t {
     uint16_t control;
     do {
       const size_t pick = rng() % (std::size(kHostFpuStates) + 1);
       control = pick ? kHostFpuStates[pick - 1].control : 0;  // 0: the bench's own
-    } while (signalling && control && !(control & 1));
+    } while (signalling && !holds_signalling_nans(control));
     return control;
   };
   auto control_text = [](uint16_t control) {  // as bench dump takes it
@@ -70,9 +61,9 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
     std::string args;
     for (uint32_t token : o.tokens) {
       const uint64_t bits = any_value(token);
-      signalling |= signalling_nan(bits);
       double v;
       std::memcpy(&v, &bits, 8);
+      signalling |= signalling_nan(v);
       host.set_variable(token, v);
       args += " " + variable_label(token) + "=" + exact_number(v);
     }

@@ -40,10 +40,12 @@ using Row = CheckRow;
 using Result = CheckRow::Result;
 constexpr Result Pass = CheckRow::Pass, Warn = CheckRow::Warn, Fail = CheckRow::Fail;
 
-// What a row found.
+// What a row found, with its figures and a FAIL's replay.
 struct Found {
   Result result;
   std::string found;
+  CheckFigures figures = {};
+  std::vector<std::string> replay = {};
 };
 
 // DLLs a plain Windows 95 does not have: C and C++ runtimes of every
@@ -143,21 +145,26 @@ FrameGrowth measure_growth(const std::function<void()>& frame, const std::functi
     const char* what;
     double grew;
     bool bytes;
-  } measures[] = {{"the process heap", after.heap - before.heap, true},
-                  {"committed memory", after.committed - before.committed, true},
-                  {"GDI objects", after.gdi - before.gdi, false},
-                  {"USER objects", after.user - before.user, false},
-                  {"open handles", after.handles - before.handles, false}};
+    const char* figure;
+  } measures[] = {{"the process heap", after.heap - before.heap, true, "heap_bytes_per_frame"},
+                  {"committed memory", after.committed - before.committed, true, "committed_bytes_per_frame"},
+                  {"GDI objects", after.gdi - before.gdi, false, "gdi_objects_per_frame"},
+                  {"USER objects", after.user - before.user, false, "user_objects_per_frame"},
+                  {"open handles", after.handles - before.handles, false, "handles_per_frame"}};
+  FrameGrowth out{false, "", {{"frames", double(frames)}}};
+  for (const auto& m : measures) out.figures.push_back({m.figure, frames ? m.grew / frames : 0});
   for (const auto& m : measures) {
     const bool leak = m.bytes ? m.grew >= 16384 && m.grew >= 8.0 * frames : m.grew >= std::max(8, frames / 4);
     if (!leak) continue;
     char line[200];
     std::snprintf(line, sizeof line, "%s grew by %.0f%s over %d frames, %.1f%s a frame", m.what, m.grew,
                   m.bytes ? " bytes" : "", frames, m.grew / frames, m.bytes ? " bytes" : "");
-    return {true, line};
+    out.grew = true;
+    out.found = line;
+    return out;
   }
-  return {false, std::to_string(frames) + " frames: heap, committed memory, GDI and USER objects and handles "
-                                          "did not grow"};
+  out.found = std::to_string(frames) + " frames: heap, committed memory, GDI and USER objects and handles did not grow";
+  return out;
 }
 
 namespace {
@@ -171,8 +178,9 @@ class Check {
     for (const std::string& copy : copies_) DeleteFileA(copy.c_str());  // those still loaded stay
   }
 
-  // False when the file is not a gauge module (said, with the exit status).
-  bool run(int& status);
+  // False when the file is not a gauge module (why in `error`, with the
+  // exit status).
+  bool run(int& status, std::string& error);
 
  private:
   // The rows, in the order they are said, each a function that finds its
@@ -198,13 +206,27 @@ class Check {
   size_t seen_ = 0;             // problems already reported in a row
   bool moved_ = false;          // loads away from its preferred base
   bool copies_needed_ = false;  // a load faulted: load copies from now on
+  // When the module does not load: why ("Windows refused to load it: ..."),
+  // in short ("Windows refused to load it"), and the row of the file the
+  // reason is about.
+  std::string not_loaded_, not_loaded_why_, not_loaded_row_;
   std::vector<std::string> copies_;
 
-  void add(const char* name, Result result, const std::string& found, const std::string& gauge = "") {
-    rows_.push_back({name, result, found, gauge});
-    std::printf("%s %-10s %s%s\n", CheckRow::kNames[result], name, gauge.empty() ? "" : (gauge + ": ").c_str(),
-                found.c_str());
+  void add(const char* name, const Found& f, const std::string& gauge = "") {
+    rows_.push_back({name, f.result, f.found, gauge, f.figures, f.replay});
+    std::printf("%s %-10s %s%s\n", CheckRow::kNames[f.result], name, gauge.empty() ? "" : (gauge + ": ").c_str(),
+                f.found.c_str());
     std::fflush(stdout);
+    if (options_.on_row) options_.on_row(rows_);
+  }
+  // A FAIL with the bench dump command line that replays it: `args` as
+  // " A B", in its words and as arguments.
+  Found replayed(const std::string& problem, const Gauge& g, const std::string& args, CheckFigures figures) const {
+    Found f{Fail, problem + "; replay: bench dump " + module_name(g) + args, std::move(figures),
+            {"dump", module_arg(g)}};
+    std::istringstream words(args);
+    for (std::string w; words >> w;) f.replay.push_back(w);
+    return f;
   }
 
   // The host and the module go (FreeLibrary, unless it faulted).
@@ -247,6 +269,11 @@ class Check {
     host_->calls.clear();
     return loaded;
   }
+  // What a row that drives the module says when it does not load.
+  std::string not_run() const {
+    return "not run: " + (not_loaded_.empty() ? "the module does not load"
+                                              : not_loaded_why_ + " (the " + not_loaded_row_ + " row says why)");
+  }
   // A fresh load for each row, so that no row inherits what the one before
   // left in the module (unless it faulted: then Windows keeps it loaded).
   // What loading and installing found belongs to the records row.
@@ -287,9 +314,10 @@ class Check {
   // The gauge as a command line names it: MODULE, or MODULE!GAUGE in a
   // module of several.
   std::string module_name(const Gauge& g) const {
-    const std::string name = g.module.gauges.size() > 1 ? path_ + "!" + g.name() : path_;
+    const std::string name = module_arg(g);
     return name.find(' ') == std::string::npos ? name : "\"" + name + "\"";
   }
+  std::string module_arg(const Gauge& g) const { return g.module.gauges.size() > 1 ? path_ + "!" + g.name() : path_; }
   static std::string hex(uint32_t v) {
     char s[16];
     std::snprintf(s, sizeof s, "%08X", v);
@@ -300,6 +328,7 @@ class Check {
   Found file(size_t) {
     const PeFile& pe = pe_;
     std::vector<std::string> wrong;
+    if (not_loaded_row_ == "file") wrong.push_back(not_loaded_);
     for (const PeExport& e : pe.exports)
       if (e.name != "ImportTable" && e.name != "Linkage")
         wrong.push_back("exports " + (e.name.empty() ? "ordinal " + std::to_string(e.ordinal) : e.name) +
@@ -317,15 +346,20 @@ class Check {
         else if ((bitmaps + ' ').find(' ' + std::to_string(e->resource_id) + ' ') == std::string::npos)
           (bitmaps += ' ') += std::to_string(e->resource_id);
       }
-    if (!wrong.empty()) return {Fail, wrong[0]};
+    CheckFigures figures = {{"sections", double(pe.sections.size())}};
+    if (module_) figures.push_back({"bitmaps", double(std::count(bitmaps.begin(), bitmaps.end(), ' '))});
+    if (!wrong.empty()) return {Fail, wrong[0], figures};
+    if (!module_) bitmaps = " not read (it does not load)";
     return {Pass, "a 32-bit DLL exporting ImportTable (1) and Linkage (2), " + std::to_string(pe.sections.size()) +
-                      " sections, bitmaps" + (bitmaps.empty() ? " none" : bitmaps)};
+                      " sections, bitmaps" + (bitmaps.empty() ? " none" : bitmaps), figures};
   }
 
   Found imports(size_t) {
     const PeFile& pe = pe_;
     std::string list, runtime, newer;
+    double functions = 0;
     for (const PeImport& imp : pe.imports) {
+      functions += double(imp.functions.size());
       list += (list.empty() ? "" : "; ") + imp.dll + ":";
       for (const std::string& f : imp.functions) {
         list += " " + f;
@@ -336,32 +370,38 @@ class Check {
         if (lower(imp.dll).rfind(r, 0) == 0 && runtime.empty()) runtime = imp.dll;
     }
     if (list.empty()) list = "nothing";
+    const CheckFigures figures = {{"dlls", double(pe.imports.size())}, {"functions", functions}};
+    if (not_loaded_row_ == "imports") return {Fail, not_loaded_ + " (imports: " + list + ")", figures};
     if (!runtime.empty())
       return {Fail, "imports " + runtime + ", a C/C++ runtime that a plain Windows 95 does not have; link the "
-                    "runtime in statically or do without it (imports: " + list + ")"};
+                    "runtime in statically or do without it (imports: " + list + ")", figures};
     if (pe.directory_size[IMAGE_DIRECTORY_ENTRY_TLS])
       return {Fail, "has a TLS directory: static thread-local storage in a DLL loaded by LoadLibrary fails "
-                    "before Windows Vista (imports: " + list + ")"};
-    if (!newer.empty()) return {Warn, "imports " + newer + ", which Windows 95 lacks (imports: " + list + ")"};
-    return {Pass, list};
+                    "before Windows Vista (imports: " + list + ")", figures};
+    if (!newer.empty()) return {Warn, "imports " + newer + ", which Windows 95 lacks (imports: " + list + ")", figures};
+    return {Pass, list, figures};
   }
 
   Found relocation(size_t) {
     const uint32_t base = pe_.image_base, size = pe_.reloc_size;
+    const std::string no_table = "no relocation table: Windows cannot load it anywhere but at 0x" + hex(base) +
+                                 ", which another gauge in the panel may hold";
+    CheckFigures figures = {{"preferred_base", base}, {"relocation_bytes", size}};
+    if (not_loaded_row_ == "relocation") return {Fail, not_loaded_, figures};
+    if (!module_) return {Fail, size ? not_run() : no_table, figures};
     const LoadResult moved = open(true);
     if (!moved) {
       open(false);  // the rows after this one drive it where it loads, if it does
-      return {Fail, size ? "cannot be loaded away from its preferred base: " + moved.error
-                         : "no relocation table: Windows cannot load it anywhere but at 0x" + hex(base) +
-                               ", which another gauge in the panel may hold"};
+      return {Fail, size ? "cannot be loaded away from its preferred base: " + moved.error : no_table, figures};
     }
     moved_ = true;
     const uintptr_t at = reinterpret_cast<uintptr_t>(module_->handle);
+    figures.push_back({"loaded_at", double(at)});
     if (at == base)
       return {Fail, "Windows did not move it off its preferred base 0x" + hex(base) +
-                        ", so its relocation table went untried"};
+                        ", so its relocation table went untried", figures};
     return {Pass, "moved from 0x" + hex(base) + " to 0x" + hex(uint32_t(at)) + " by its " + std::to_string(size) +
-                      " bytes of relocations"};
+                      " bytes of relocations", figures};
   }
 
   Found records(size_t index) {
@@ -369,10 +409,11 @@ class Check {
     seen_ = 0;
     g.check_records();
     const size_t elements = g.elements().size(), areas = g.mouse_areas().size();
+    const CheckFigures figures = {{"elements", double(elements)}, {"mouse_records", double(areas)}};
     const std::string problem = new_problem();
-    if (!problem.empty()) return {Fail, problem};
+    if (!problem.empty()) return {Fail, problem, figures};
     return {Pass, std::to_string(elements) + " elements, " + std::to_string(areas) +
-                      " mouse records, every pointer inside the module and every record writable"};
+                      " mouse records, every pointer inside the module and every record writable", figures};
   }
 
   // The seven routines, in the order the host calls them, twice; each must
@@ -435,17 +476,18 @@ class Check {
     const std::vector<uint32_t> tokens = variables_read(gauge(index));
     Gauge& g = gauge(index);
     const FpuComparison c = compare_fpu_states(g, tokens, std::size(kHostFpuStates));
+    const CheckFigures figures = {{"states", double(std::size(kHostFpuStates))}, {"frames", double(c.frames)}};
     const std::string problem = new_problem();
-    if (!problem.empty()) return {Fail, problem};
+    if (!problem.empty()) return {Fail, problem, figures};
     if (!c.differences.empty())
       return {Warn, c.differences[0] + (c.differences.size() > 1
                                             ? " (and under " + std::to_string(c.differences.size() - 1) + " more states)"
-                                            : "")};
+                                            : ""), figures};
     return {Pass, "the same results and texts under " + std::to_string(std::size(kHostFpuStates)) +
                       " host FPU states over " + std::to_string(c.frames) + " frames; every control word given back" +
                       (c.loads_round ? " (this processor rounds x87 loads to the precision control, which an x87 "
                                        "does not: results under 24- and 53-bit precision were checked for faults only)"
-                                     : "")};
+                                     : ""), figures};
   }
 
   Found inputs(size_t index) {
@@ -456,10 +498,11 @@ class Check {
     const FuzzResult r = fuzz(g, o);
     std::string names;
     for (uint32_t t : o.tokens) names += (names.empty() ? "" : ", ") + variable_label(t);
-    if (r.failures) return {Fail, r.first + "; replay: bench dump " + module_name(g) + r.replay};
+    const CheckFigures figures = {{"evaluations", double(r.cases)}};
+    if (r.failures) return replayed(r.first, g, r.replay, figures);
     return {Pass, std::to_string(r.cases) + " evaluations with random " +
                       (names.empty() ? std::string("(no variables read)") : names) +
-                      " and clicks between, under random host FPU states: no fault, every text in its buffer"};
+                      " and clicks between, under random host FPU states: no fault, every text in its buffer", figures};
   }
 
   // Every area at its corners and centre, each with the event it selects.
@@ -478,12 +521,12 @@ class Check {
           ++done;
           replay += " click=" + std::to_string(p[0]) + "," + std::to_string(p[1]);
           const std::string problem = new_problem();
-          if (!problem.empty()) return {Fail, problem + "; replay: bench dump " + module_name(g) + replay};
+          if (!problem.empty()) return replayed(problem, g, replay, {{"clicks", done}, {"areas", areas}});
         }
     }
     return {Pass, areas ? std::to_string(done) + " clicks on " + std::to_string(areas) +
                               " area(s), at the corners and centre, an update after each"
-                        : "no mouse area with a handler"};
+                        : "no mouse area with a handler", {{"clicks", done}, {"areas", areas}}};
   }
 
   Found reload(size_t index) {
@@ -520,8 +563,8 @@ class Check {
     for (int i = 0; i < 50 && !g.module.faulted; ++i) frame(g);  // warm-up: the bench's own first allocations
     const FrameGrowth growth = measure_growth([&] { frame(g); }, [&] { return g.module.faulted; });
     const std::string problem = new_problem();
-    if (!problem.empty()) return {Fail, problem};
-    return {growth.grew ? Fail : Pass, growth.found};
+    if (!problem.empty()) return {Fail, problem, growth.figures};
+    return {growth.grew ? Fail : Pass, growth.found, growth.figures};
   }
 
   Found together(size_t);
@@ -602,14 +645,16 @@ class Check {
       times.push_back(now_ms() - t0);
     }
     const std::string problem = new_problem();
-    if (!problem.empty() || times.empty()) return {Fail, problem.empty() ? "no frame finished" : problem};
+    if (!problem.empty() || times.empty())
+      return {Fail, problem.empty() ? "no frame finished" : problem, {{"frames", double(times.size())}}};
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
+    const CheckFigures figures = {{"median_ms", median}, {"frames", double(times.size())}};
     char line[200];
     std::snprintf(line, sizeof line, "median frame %.3f ms over %d frames (update and callbacks), %.1f%% of "
                   "the host's %.0f ms frame period", median, int(times.size()), 100 * median / kFramePeriodMs,
                   kFramePeriodMs);
-    return {median > kFramePeriodMs ? Fail : median > kFramePeriodMs / 10 ? Warn : Pass, line};
+    return {median > kFramePeriodMs ? Fail : median > kFramePeriodMs / 10 ? Warn : Pass, line, figures};
   }
 };
 
@@ -701,20 +746,30 @@ const Check::RowSpec Check::kRows[] = {
     {"together", &Check::together, true, false, false},  // a module of several gauges only
 };
 
-bool Check::run(int& status) {
+bool Check::run(int& status, std::string& error) {
   const LoadResult loaded = open(false);
   if (loaded.status == LoadResult::Unusable) {
-    std::fprintf(stderr, "error: %s\n", loaded.error.c_str());
+    error = loaded.error;
     status = 2;
     return false;
   }
-  if (loaded.status == LoadResult::Faulted) {
-    add("file", Fail, "the entry routine faulted while Windows loaded it: " + loaded.error);
-    return true;
+  // A module that does not load: the rows that read the file alone say
+  // why; the others are not run.
+  if (loaded.status == LoadResult::Refused) {
+    not_loaded_why_ = "Windows refused to load it";
+    not_loaded_ = not_loaded_why_ + ": " + loaded.reason;
+    not_loaded_row_ = loaded.cause == LoadResult::AnImport ? "imports"
+                      : loaded.cause == LoadResult::ItsBase ? "relocation"
+                                                            : "file";
+  } else if (!loaded) {
+    const std::string prefix = path_ + ": ";
+    not_loaded_why_ = "it did not load";
+    not_loaded_ = not_loaded_why_ + ": " +
+                  (loaded.error.rfind(prefix, 0) == 0 ? loaded.error.substr(prefix.size()) : loaded.error);
+    not_loaded_row_ = "file";
   }
   if (module_ && checked_.empty()) {
-    std::fprintf(stderr, "error: %s has no gauge named \"%s\"; its gauges: %s\n", path_.c_str(), only_.c_str(),
-                 module_->gauge_names().c_str());
+    error = path_ + " has no gauge named \"" + only_ + "\"; its gauges: " + module_->gauge_names();
     status = 2;
     return false;
   }
@@ -731,7 +786,7 @@ bool Check::run(int& status) {
     const RowSpec& row = kRows[i];
     if (!row.per_gauge && row.needs_module && !several) continue;  // what several gauges share
     if (row.needs_module && !module_) {
-      add(row.name, Fail, "not run: the module does not load");
+      add(row.name, {Fail, not_run()});
       continue;
     }
     if (row.needs_module && !early_done) {
@@ -741,8 +796,9 @@ bool Check::run(int& status) {
           early[j].push_back((this->*kRows[j].run)(gauges[k]));
     }
     for (size_t k = 0; k < (row.per_gauge ? gauges.size() : 1); ++k) {
-      const Found f = row.early ? early[i][k] : (this->*row.run)(row.per_gauge ? gauges[k] : 0);
-      add(row.name, f.result, f.found, row.per_gauge && several ? module_->gauge(gauges[k]).name() : "");
+      // A row about the file alone runs even when no gauge is known.
+      const Found f = row.early ? early[i][k] : (this->*row.run)(k < gauges.size() ? gauges[k] : 0);
+      add(row.name, f, row.per_gauge && several ? module_->gauge(gauges[k]).name() : "");
     }
   }
   return true;
@@ -761,7 +817,7 @@ int print_verdict(const std::vector<CheckRow>& rows) {
 }
 
 bool check_module(const std::string& path, const std::string& gauge, const CheckSettings& settings,
-                  std::vector<CheckRow>& rows, int& status) {
+                  std::vector<CheckRow>& rows, int& status, std::string& error) {
   Check check(path, gauge, settings, rows);
-  return check.run(status);
+  return check.run(status, error);
 }

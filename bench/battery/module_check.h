@@ -4,7 +4,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+// A row's figures for a program, by name: {"evaluations", 86258}.
+using CheckFigures = std::vector<std::pair<std::string, double>>;
 
 struct CheckRow {
   enum Result { Pass, Warn, Fail };
@@ -13,18 +17,25 @@ struct CheckRow {
   Result result;
   std::string found;
   std::string gauge;  // the gauge the row is about, in a module of several
+  CheckFigures figures;
+  // The bench's arguments that replay what a FAIL found ("dump",
+  // "mygauge.gau", "LubePressure=nan", "fpu=0x0372"); empty for none.
+  std::vector<std::string> replay;
 };
 
 struct CheckSettings {
   int seconds = 10;             // how long the inputs are fuzzed, per gauge
   uint32_t timeout_ms = 5000;   // one call into the module
+  // Called with the rows so far after each row is added.
+  std::function<void(const std::vector<CheckRow>&)> on_row;
 };
 
 // Every row on the module at `path` (or only its gauge named `gauge`),
-// each printed as it is found and added to `rows`. False, said, with the
-// exit status, when the file is not a gauge module or has no such gauge.
+// each printed as it is found and added to `rows`. False, with the reason
+// in `error` and the exit status, when the file is not a gauge module or
+// has no such gauge.
 bool check_module(const std::string& path, const std::string& gauge, const CheckSettings& settings,
-                  std::vector<CheckRow>& rows, int& status);
+                  std::vector<CheckRow>& rows, int& status, std::string& error);
 
 // Prints the verdict line for the rows ("verdict: ready", or "verdict: not
 // ready (F failed, W warnings)"); the exit status, 0 or 1.
@@ -34,7 +45,8 @@ int print_verdict(const std::vector<CheckRow>& rows);
 // USER objects, handles, over up to 2000 frames (or 8 s; or until `stop`).
 struct FrameGrowth {
   bool grew;
-  std::string found;  // what was measured, for a row
+  std::string found;     // what was measured, for a row
+  CheckFigures figures;  // frames, and each measure's growth a frame
 };
 FrameGrowth measure_growth(const std::function<void()>& frame, const std::function<bool()>& stop = {});
 

@@ -7,21 +7,28 @@
 #include <memory>
 #include <string>
 
+#include "bench/battery/fpu_states.h"
+
 std::string quoted(const char* s, size_t max) {
   std::string out = "\"";
   for (size_t i = 0; i < max && s[i]; ++i) out += s[i];
   return out + "\"";
 }
 
-bool parse_gauge_name(const std::string& argument, GaugeName& named) {
+std::string gauge_name_problem(const std::string& argument, GaugeName& named) {
   const size_t folder = argument.find_last_of("/\\");
   const size_t bang = argument.rfind('!');
   const bool has_gauge = bang != std::string::npos && (folder == std::string::npos || bang > folder);
   named = {argument.substr(0, has_gauge ? bang : argument.size()), has_gauge ? argument.substr(bang + 1) : ""};
-  if (!named.module.empty() && (!has_gauge || !named.gauge.empty())) return true;
-  std::fprintf(stderr, "error: \"%s\" names no %s; write MODULE or MODULE!GAUGE\n", argument.c_str(),
-               named.module.empty() ? "module" : "gauge after the '!'");
-  return false;
+  if (!named.module.empty() && (!has_gauge || !named.gauge.empty())) return "";
+  return "\"" + argument + "\" names no " + (named.module.empty() ? "module" : "gauge after the '!'") +
+         "; write MODULE or MODULE!GAUGE";
+}
+
+bool parse_gauge_name(const std::string& argument, GaugeName& named) {
+  const std::string problem = gauge_name_problem(argument, named);
+  if (!problem.empty()) std::fprintf(stderr, "error: %s\n", problem.c_str());
+  return problem.empty();
 }
 
 namespace {
@@ -122,6 +129,27 @@ bool is_picture_name(std::string name) {
   return name.size() >= 5 && (!name.compare(name.size() - 4, 4, ".png") || !name.compare(name.size() - 4, 4, ".bmp"));
 }
 
+namespace {
+
+// What the host holds that no host would: a signalling NaN under a control
+// word that unmasks "invalid" (fpu_states.h), for a person; or empty.
+std::string unheld_pair(const Host& host) {
+  if (holds_signalling_nans(host.control_word)) return "";
+  for (uint32_t token = 1; token <= kHighestToken; ++token) {
+    if (!signalling_nan(host.variables[token])) continue;
+    const std::string name = variable_label(token);
+    char s[400];
+    std::snprintf(s, sizeof s, "%s is a signalling NaN while fpu=0x%04X unmasks the invalid-operation "
+                  "exception: no host hands a gauge that pair (its own x87 would trap on the value first), "
+                  "and check never tries it; mask invalid (fpu=0x%04X) or give %s=nan", name.c_str(),
+                  host.control_word, host.control_word | 1, name.c_str());
+    return s;
+  }
+  return "";
+}
+
+}  // namespace
+
 bool apply_arguments(Gauge& gauge, int argc, char** argv, int first) {
   const ClickRoute click = [&](int x, int y, std::string& refused) -> std::string {
     refused = click_outside(gauge, x, y);
@@ -168,6 +196,7 @@ bool apply_arguments(Host& host, const ClickRoute& click, int argc, char** argv,
     } else {
       host.set_variable(token, value);
     }
+    if (const std::string pair = unheld_pair(host); !pair.empty()) return wrong(pair);
   }
   return true;
 }

@@ -28,6 +28,8 @@ struct GaugeName {
 };
 // False, said, when the argument names no module, or ends in '!'.
 bool parse_gauge_name(const std::string& argument, GaugeName& named);
+// The same, unsaid: what is wrong with the argument, or an empty string.
+std::string gauge_name_problem(const std::string& argument, GaugeName& named);
 
 // Loads the module of MODULE[!GAUGE] into the host and installs the gauge
 // named, or every gauge of the module (broken records are reported and not
@@ -84,3 +86,7 @@ int command_panel(int argc, char** argv, const Options& options);
 // panel's check (panel_check.cpp): argv[at] is "check", the variables follow.
 int panel_check(const std::string& cfg, std::optional<int> window, int argc, char** argv, int at,
                 const Options& options);
+// check's --json file when its worker ended before the verdict: the rows
+// it wrote stay, and the error says why (`module` as given, for a file the
+// worker had not begun).
+void check_json_lost(const std::string& path, const std::string& module, const std::string& why);

@@ -32,8 +32,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "bench/commands/command.h"
 
@@ -130,6 +132,34 @@ std::string takes(const Command& c) {
   return s;
 }
 
+// The options, taken out of the arguments; false with `problem` saying
+// what is wrong with one.
+bool take_options(int& argc, char** argv, Options& options, std::string& problem) {
+  int timeout = 5;
+  if (!take_number(argc, argv, "--scale", 32, options.scale, problem) ||
+      !take_number(argc, argv, "--timeout", 3600, timeout, problem) ||
+      !take_number(argc, argv, "--seconds", 3600, options.seconds, problem) ||
+      !take(argc, argv, "--json", "a file name", options.json, problem) ||
+      !take(argc, argv, "--window", "a window number", options.window, problem) ||
+      !take(argc, argv, "--gauges", "a folder", options.gauges, problem))
+    return false;
+  options.timeout_ms = uint32_t(timeout) * 1000;
+  return true;
+}
+
+// For the supervisor: when the worker of a check with --json ends before
+// its verdict, the file says why.
+std::function<void(const std::string&)> finish_check_json(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  Options options;
+  std::string problem;
+  if (!take_options(argc, args.data(), options, problem) || argc < 3 || std::strcmp(args[1], "check") ||
+      options.json.empty())
+    return {};
+  const std::string json = options.json, module = args[2];
+  return [json, module](const std::string& why) { check_json_lost(json, module, why); };
+}
+
 int run(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "help")) {
@@ -137,16 +167,8 @@ int run(int argc, char** argv) {
       return 0;
     }
   Options options;
-  int timeout = 5;
   std::string problem;
-  if (!take_number(argc, argv, "--scale", 32, options.scale, problem) ||
-      !take_number(argc, argv, "--timeout", 3600, timeout, problem) ||
-      !take_number(argc, argv, "--seconds", 3600, options.seconds, problem) ||
-      !take(argc, argv, "--json", "a file name", options.json, problem) ||
-      !take(argc, argv, "--window", "a window number", options.window, problem) ||
-      !take(argc, argv, "--gauges", "a folder", options.gauges, problem))
-    return wrong(problem);
-  options.timeout_ms = uint32_t(timeout) * 1000;
+  if (!take_options(argc, argv, options, problem)) return wrong(problem);
   if (argc < 2) return usage();
   for (const Command& c : kCommands) {
     if (std::strcmp(argv[1], c.name)) continue;
@@ -166,7 +188,8 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   // This process watches; a second one, the worker, does the work and says
   // when it has finished its report.
-  if (!bench_is_worker(argc, argv)) return bench_supervise(argc > 1 && std::strcmp(argv[1], "view") == 0);
+  if (!bench_is_worker(argc, argv))
+    return bench_supervise(argc > 1 && std::strcmp(argv[1], "view") == 0, finish_check_json(argc, argv));
   int status = 2;
   try {
     status = run(argc, argv);

@@ -42,7 +42,7 @@ struct PanelCheck {
   std::vector<CheckRow> rows;
 
   void add(const char* name, Result result, const std::string& found) {
-    rows.push_back({name, result, found, ""});
+    rows.push_back({name, result, found, "", {}, {}});
     std::printf("%s %-10s %s\n", CheckRow::kNames[result], name, found.c_str());
     std::fflush(stdout);
   }
@@ -101,8 +101,9 @@ struct PanelCheck {
       if (m.path.empty()) continue;  // the panel row named it
       std::printf("module %s:\n", m.path.c_str());
       int status = 0;
-      if (!check_module(m.path, "", {options.seconds, options.timeout_ms}, rows, status))
-        add("module", CheckRow::Fail, m.path + " cannot be checked (the error above)");
+      std::string error;
+      if (!check_module(m.path, "", {options.seconds, options.timeout_ms, nullptr}, rows, status, error))
+        add("module", CheckRow::Fail, m.path + " cannot be checked: " + error);
     }
   }
 

@@ -73,12 +73,18 @@ struct LoadOptions {
 struct LoadResult {
   enum Status {
     Loaded,
-    Unusable,  // not a gauge module of this format, or Windows cannot load it
+    Unusable,  // not a gauge module of this format
+    Refused,   // Windows refused to load it
     Faulted,   // its entry routine faulted or refused the load
     NotMoved,  // it cannot be loaded away from its preferred base
   } status = Unusable;
   std::string error;
   Module* module = nullptr;  // when Loaded; the host owns it
+  // Refused: why, in words a gauge maker can act on ("it imports
+  // absent.dll, which this Windows does not have"), and what in the file
+  // it is about.
+  std::string reason;
+  enum Cause { TheImage, AnImport, ItsBase } cause = TheImage;
   explicit operator bool() const { return status == Loaded; }
 };
 

@@ -158,38 +158,118 @@ void Module::trap_exits() {
     }
 }
 
-LoadResult::Status Module::load(bool reserve_preferred_base, std::string& error) {
+// The first DLL or function the module imports that this Windows lacks,
+// with the error Windows gives for it, for a gauge maker; empty for none.
+// Asked before it loads: Windows' error does not say which, and Wine puts
+// a stub that ends the process in place of a missing function.
+std::string Module::missing_import() const {
+  for (const PeImport& imp : pe.imports) {
+    // Its exports only: none of its code runs.
+    HMODULE dll = LoadLibraryExA(imp.dll.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    if (!dll)
+      return "it imports " + imp.dll + ", which this Windows does not have (error " +
+             std::to_string(ERROR_MOD_NOT_FOUND) + "): link that code in, or do without it";
+    std::string missing;
+    for (const std::string& f : imp.functions) {
+      const char* name = f[0] == '#' ? MAKEINTRESOURCEA(std::strtoul(f.c_str() + 1, nullptr, 10)) : f.c_str();
+      if (missing.empty() && !GetProcAddress(dll, name)) missing = f;
+    }
+    FreeLibrary(dll);
+    if (!missing.empty()) {
+      const int code = missing[0] == '#' ? ERROR_INVALID_ORDINAL : ERROR_PROC_NOT_FOUND;
+      return "it imports " + missing + " from " + imp.dll + ", which this Windows's " + imp.dll +
+             " does not export (error " + std::to_string(code) + "): do without it, or look it up with GetProcAddress";
+    }
+  }
+  return "";
+}
+
+// Why Windows refused the module, for a gauge maker: a DLL or function it
+// imports, its fixed base, or its image. The same words in every command.
+std::string Module::refusal(unsigned long code, LoadResult::Cause& cause) const {
+  const std::string error = " (error " + std::to_string(code) + ")";
+  char s[300];
+  switch (code) {
+    case ERROR_MOD_NOT_FOUND:
+    case ERROR_PROC_NOT_FOUND:
+    case ERROR_INVALID_ORDINAL: {
+      cause = LoadResult::AnImport;
+      std::string dlls;
+      for (const PeImport& imp : pe.imports) dlls += (dlls.empty() ? "" : ", ") + imp.dll;
+      return "a DLL it imports (" + dlls + ") needs a DLL or function that this Windows does not have" + error;
+    }
+    case ERROR_INVALID_ADDRESS:
+      if (!pe.reloc_size) {
+        cause = LoadResult::ItsBase;
+        std::snprintf(s, sizeof s, "it has no relocation table, so it loads only at its preferred base "
+                      "0x%08X, and that is taken in this process", unsigned(pe.image_base));
+        return s + error + ": link it with its relocations (not with a fixed base)";
+      }
+      std::snprintf(s, sizeof s, "Windows found no room for its image of %u bytes", unsigned(pe.size_of_image));
+      return s + error;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+    case ERROR_COMMITMENT_LIMIT:
+      std::snprintf(s, sizeof s, "Windows found no memory for its image of %u bytes", unsigned(pe.size_of_image));
+      return s + error;
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_BAD_FORMAT:
+    case ERROR_INVALID_EXE_SIGNATURE:
+    case ERROR_EXE_MARKED_INVALID:
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+      return "Windows does not take it as a 32-bit x86 DLL: its headers or sections break the image format" +
+             error;
+    default: {
+      char text[200] = "";
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, DWORD(code), 0, text,
+                     sizeof text, nullptr);
+      std::string said = text;
+      while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == '.')) said.pop_back();
+      return (said.empty() ? "Windows gave no reason" : said) + error;
+    }
+  }
+}
+
+LoadResult::Status Module::load(bool reserve_preferred_base, LoadResult& result) {
+  std::string& error = result.error;
   if (!check_file(error)) return LoadResult::Unusable;
+  auto refused = [&](LoadResult::Cause cause, const std::string& reason) {
+    result.cause = cause;
+    result.reason = reason;
+    error = path + ": Windows refused to load it: " + reason;
+    return LoadResult::Refused;
+  };
+  if (const std::string missing = missing_import(); !missing.empty()) return refused(LoadResult::AnImport, missing);
   void* taken = reserve_preferred_base ? VirtualAlloc(reinterpret_cast<void*>(uintptr_t(pe.image_base)),
                                                       pe.size_of_image, MEM_RESERVE, PAGE_NOACCESS)
                                        : nullptr;
   guard_loading(true, host.timeout_ms, this);
   handle = LoadLibraryA(path.c_str());
-  const DWORD load_error = GetLastError();
+  DWORD load_error = GetLastError();
   guard_loading(false, host.timeout_ms, this);
   if (taken) VirtualFree(taken, 0, MEM_RELEASE);
   if (const char* fault_line = guard_load_fault()) return error = fault_line, LoadResult::Faulted;
-  if (!handle && taken && load_error != ERROR_DLL_INIT_FAILED) {
+  if (!handle && load_error == ERROR_DLL_INIT_FAILED)
+    return error = path + ": the entry routine refused the load (it returned FALSE)", LoadResult::Faulted;
+  if (handle && reinterpret_cast<uintptr_t>(handle) != pe.image_base && !pe.reloc_size) {
+    // Placed elsewhere with nothing to fix its addresses, where Windows
+    // refuses (Wine does so unless the file says its relocations were
+    // stripped): nothing in it can be followed.
+    FreeLibrary(handle);
+    handle = nullptr;
+    load_error = ERROR_INVALID_ADDRESS;
+  }
+  if (!handle && taken) {
     char line[200];
     std::snprintf(line, sizeof line, ": Windows could not load it away from its preferred base "
                   "0x%08X (error %lu)%s", unsigned(pe.image_base), static_cast<unsigned long>(load_error),
                   pe.reloc_size ? "" : ": it has no relocation table");
     return error = path + line, LoadResult::NotMoved;
   }
-  if (!handle && load_error == ERROR_DLL_INIT_FAILED)
-    return error = path + ": the entry routine refused the load (it returned FALSE)", LoadResult::Faulted;
-  if (!handle)
-    return error = path + ": Windows could not load it (error " + std::to_string(load_error) + ")",
-           LoadResult::Unusable;
-  if (reinterpret_cast<uintptr_t>(handle) != pe.image_base && !pe.reloc_size) {
-    // Placed elsewhere with nothing to fix its addresses: nothing in it can
-    // be followed.
-    FreeLibrary(handle);
-    handle = nullptr;
-    char line[200];
-    std::snprintf(line, sizeof line, ": Windows could not load it at its preferred base 0x%08X, and it "
-                  "has no relocation table to be moved by", unsigned(pe.image_base));
-    return error = path + line, LoadResult::NotMoved;
+  if (!handle) {
+    LoadResult::Cause cause = LoadResult::TheImage;
+    const std::string reason = refusal(load_error, cause);
+    return refused(cause, reason);
   }
   if (!check_loaded(error)) return LoadResult::Unusable;
   trap_exits();
@@ -215,7 +295,7 @@ LoadResult Host::load(const std::string& path, const LoadOptions& options) {
   modules_.push_back(std::make_unique<Module>(*this, path, name));
   Module& module = *modules_.back();
   LoadResult result;
-  result.status = module.load(options.reserve_preferred_base, result.error);
+  result.status = module.load(options.reserve_preferred_base, result);
   if (result) {
     result.module = &module;
     module.module_routine(true);  // once, before any of its gauges

@@ -17,8 +17,9 @@ class Module {
   Module(const Module&) = delete;
   Module& operator=(const Module&) = delete;
 
-  // The steps of Host::load: its status, with `error` set unless Loaded.
-  LoadResult::Status load(bool reserve_preferred_base, std::string& error);
+  // The steps of Host::load: its status, with `error` set unless Loaded
+  // (and the reason and cause when Windows refused it).
+  LoadResult::Status load(bool reserve_preferred_base, LoadResult& result);
 
   Host& host;
   const std::string path;
@@ -52,6 +53,8 @@ class Module {
   bool in_section(const void* p, size_t size, bool write) const;
   bool check_file(std::string& error);
   bool check_loaded(std::string& error);
+  std::string missing_import() const;
+  std::string refusal(unsigned long windows_error, LoadResult::Cause& cause) const;
   void trap_exits();
   std::string file_name_;       // of the file loaded, which may be a copy
 };

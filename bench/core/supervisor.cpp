@@ -69,7 +69,7 @@ std::string module_copy_path(const char* kind, size_t n, const std::string& suff
   return dir + (name + suffix);
 }
 
-int bench_supervise(bool again_after_hang) {
+int bench_supervise(bool again_after_hang, const std::function<void(const std::string&)>& lost) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0,
                                       sizeof(WatchState), nullptr);
@@ -126,7 +126,10 @@ int bench_supervise(bool again_after_hang) {
       std::printf("fault: %s\n", line);
       remove_orphaned_copies();
       CloseHandle(pi.hProcess);
-      if (!again_after_hang) return std::printf("FAULTS FOUND\n"), 1;
+      if (!again_after_hang) {
+        if (lost) lost(line);
+        return std::printf("FAULTS FOUND\n"), 1;
+      }
       SetEnvironmentVariableA("BENCH_VIEW_FAULT", line);
       hung = true;
     }
@@ -139,13 +142,15 @@ int bench_supervise(bool again_after_hang) {
       // Ended before its report: something in the module ended the process,
       // through a routine the bench could not take from under it.
       const LONG depth = state->depth;
+      char line[240];
       if (depth > 0 && depth <= kMaxCallDepth)
-        std::printf("fault: the module ended the process during %.95s (exit status %lu)\n",
-                    state->names[depth], static_cast<unsigned long>(code));
+        std::snprintf(line, sizeof line, "the module ended the process during %.95s (exit status %lu)",
+                      state->names[depth], static_cast<unsigned long>(code));
       else
-        std::printf("fault: the bench's worker ended before its report, outside any call into the "
-                    "module (exit status 0x%08lX)\n", static_cast<unsigned long>(code));
-      std::printf("FAULTS FOUND\n");
+        std::snprintf(line, sizeof line, "the bench's worker ended before its report, outside any call into the "
+                      "module (exit status 0x%08lX)", static_cast<unsigned long>(code));
+      std::printf("fault: %s\nFAULTS FOUND\n", line);
+      if (lost) lost(line);
       return 1;
     }
     return int(code);

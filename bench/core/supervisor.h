@@ -7,14 +7,17 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "bench/core/host.h"
 
 // main() returns bench_supervise() unless bench_is_worker() says this is
 // the worker. With `again_after_hang` (the live window) a worker ended for
-// a call that did not return is started anew.
-int bench_supervise(bool again_after_hang = false);
+// a call that did not return is started anew. `lost`, if given, is told
+// the fault when the worker ends before its report and is not started
+// again (check finishes its --json file with it).
+int bench_supervise(bool again_after_hang = false, const std::function<void(const std::string&)>& lost = {});
 bool bench_is_worker(int& argc, char** argv);
 // The worker's report is complete: the supervisor takes an end without this
 // as the module's doing.

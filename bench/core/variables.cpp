@@ -62,6 +62,12 @@ std::string token_out_of_range(const std::string& s) {
   return "token " + s + " is out of range: tokens run from 1 to " + std::to_string(kHighestToken);
 }
 
+bool signalling_nan(const double& value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, 8);
+  return (bits & 0x7FF8000000000000ull) == 0x7FF0000000000000ull && (bits << 12);
+}
+
 bool parse_number(const std::string& s, double& out) {
   if (s == "snan" || s == "-snan") {
     const uint64_t bits = s[0] == '-' ? 0xFFF4000000000000ull : 0x7FF4000000000000ull;

@@ -27,3 +27,6 @@ std::string variable_label(uint32_t token);  // its name, or its number if it ha
 // A whole string as a number (strtod syntax, "nan" and "inf" included, and
 // "snan" for a signalling NaN).
 bool parse_number(const std::string& text, double& value);
+// By reference and as bits: a double passed through the x87 would lose a
+// signalling NaN's signal.
+bool signalling_nan(const double& value);
