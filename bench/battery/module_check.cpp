@@ -769,7 +769,7 @@ bool Check::run(int& status, std::string& error) {
     not_loaded_row_ = "file";
   }
   if (module_ && checked_.empty()) {
-    error = path_ + " has no gauge named \"" + only_ + "\"; its gauges: " + module_->gauge_names();
+    error = module_->gauge_choice_error(only_, false, path_);
     status = 2;
     return false;
   }

@@ -50,23 +50,15 @@ std::vector<Gauge*> open(Host& host, const std::string& argument, const Options&
     status = 2;
   }
   if (!loaded) return {};
+  if (const std::string why = loaded.module->gauge_choice_error(named.gauge, one, named.module); !why.empty()) {
+    std::fprintf(stderr, "error: %s\n", why.c_str());
+    status = 2;
+    return {};
+  }
   std::vector<Gauge*> gauges;
-  if (named.gauge.empty()) {
+  if (!named.gauge.empty()) gauges.push_back(loaded.module->find_gauge(named.gauge));
+  else
     for (const std::unique_ptr<Gauge>& g : loaded.module->gauges) gauges.push_back(g.get());
-  } else if (Gauge* g = loaded.module->find_gauge(named.gauge)) {
-    gauges.push_back(g);
-  } else {
-    std::fprintf(stderr, "error: %s has no gauge named \"%s\"; its gauges: %s\n", named.module.c_str(),
-                 named.gauge.c_str(), loaded.module->gauge_names().c_str());
-    status = 2;
-    return {};
-  }
-  if (one && gauges.size() > 1) {
-    std::fprintf(stderr, "error: %s holds %zu gauges: %s; name one as %s!GAUGE\n", named.module.c_str(),
-                 gauges.size(), loaded.module->gauge_names().c_str(), named.module.c_str());
-    status = 2;
-    return {};
-  }
   for (Gauge* g : gauges) {
     g->check_records();
     g->routine(Routine::Install);

@@ -57,17 +57,11 @@ struct Viewer : LiveWindow {
       return;
     }
     Module& module = *loaded.module;
-    gauge = gauge_name.empty() ? module.gauges.size() == 1 ? &module.gauge() : nullptr
-                               : module.find_gauge(gauge_name);
-    if (!gauge) {
+    if (const std::string why = module.gauge_choice_error(gauge_name, true, file.path); !why.empty()) {
       wrong_gauge = true;
-      say("error: " + file.path + (gauge_name.empty() ? " holds " + std::to_string(module.gauges.size()) +
-                                                           " gauges: " + module.gauge_names() + "; name one as " +
-                                                           file.path + "!GAUGE"
-                                                     : " has no gauge named \"" + gauge_name +
-                                                           "\"; its gauges: " + module.gauge_names()));
-      return;
+      return say("error: " + why);
     }
+    gauge = gauge_name.empty() ? &module.gauge() : module.find_gauge(gauge_name);
     gauge->check_records();
     gauge->routine(Routine::Install);
     for (uint32_t token : gauge->variables_read()) add_token(token);

@@ -54,6 +54,15 @@ std::string Module::gauge_names() const {
   return out;
 }
 
+std::string Module::gauge_choice_error(const std::string& wanted, bool one, const std::string& shown) const {
+  if (!wanted.empty() && !find_gauge(wanted))
+    return shown + " has no gauge named \"" + wanted + "\"; its gauges: " + gauge_names();
+  if (wanted.empty() && one && gauges.size() > 1)
+    return shown + " holds " + std::to_string(gauges.size()) + " gauges: " + gauge_names() + "; name one as " +
+           shown + "!GAUGE";
+  return "";
+}
+
 bool Module::check_file(std::string& error) {
   pe = read_pe(path);
   if (!pe.error.empty()) return error = pe.error, false;

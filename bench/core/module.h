@@ -35,6 +35,9 @@ class Module {
   // The gauge of that name, in any case, as panel.cfg names it; null for none.
   Gauge* find_gauge(const std::string& name) const;
   std::string gauge_names() const;  // "left, middle, right"
+  // What is wrong with choosing gauge `wanted` (any name: every gauge, or
+  // with `one`, the only one), the module named as `shown`; empty if nothing.
+  std::string gauge_choice_error(const std::string& wanted, bool one, const std::string& shown) const;
 
   // module_init (begin) or module_deinit: once per load, around every gauge
   // of the module. Not after a fault.
