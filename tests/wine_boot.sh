@@ -9,7 +9,9 @@
 #   wine_boot.sh ROOT PREFIX
 set -uo pipefail
 root=$1
-export WINEPREFIX=$2 WINE_BOOT_STALL=8 WINE_BOOT_ATTEMPTS=2
+# The stall limit leaves room for a hold and a run that gets no processor
+# (two holds of 5 s back to back, as a slow boot may meet).
+export WINEPREFIX=$2 WINE_BOOT_STALL=15 WINE_BOOT_ATTEMPTS=2
 source "$root/scripts/wine-env.sh"
 source "$root/tests/wine_processes.sh"
 session="$root/scripts/wine-session.sh"
