@@ -22,9 +22,9 @@ set(REFUSED_MISSING_IMPORT "it imports absent_dependency.dll, which this Windows
 set(REFUSED_MISSING_FUNCTION "it imports DrawGaugeNeedle from USER32.dll, which this Windows's USER32.dll does not export \\(error 127\\): do without it, or look it up with GetProcAddress")
 set(REFUSED_FIXED_BASE "it has no relocation table, so it loads only at its preferred base 0x00400000, and that is taken in this process \\(error 487\\): link it with its relocations \\(not with a fixed base\\)")
 
-# Each row: the fixture, the result its row must have, and the row's name
-# with words its line must hold (a '.' for the ';' a row cannot hold). A
-# WARN row's verdict is still ready.
+# Each row: the fixture (and any options for its check), the result its
+# row must have, and the row's name with words its line must hold (a '.'
+# for the ';' a row cannot hold). A WARN row's verdict is still ready.
 set(CHECK_ROWS
   # kind              result  row and words
   "EXTRA_EXPORT       |FAIL|file"
@@ -47,6 +47,9 @@ set(CHECK_ROWS
   "UNINSTALL_CALLBACK |FAIL|reload +after uninstall and install the update called 0 callbacks, not 1"
   "LEAK               |FAIL|memory"
   "HEAP_LEAK          |FAIL|memory +the process heap grew"
+  "HANG_ON_INPUT --timeout 1|FAIL|inputs +the callback of element 2 \\(Needle\\) did not return within 1000 ms \\(likely cause: a loop that does not end for this input: bound every loop, and test for infinities and NaNs before one\\). replay: bench dump [^ ]*check_hang_on_input.dll( [^ ]+)* LubePressure=[^ ]+( fpu=0x[0-9A-F]+)?\n"
+  "HANG_LATE --timeout 1|FAIL|memory +the same fault as the fpu row: the callback of element 2 \\(Needle\\) did not return within 1000 ms at update 100 of the row, with the host's own values \\(the updates before returned\\)\n"
+  "WRONG_CLEANUP      |FAIL|fpu +the callback of element 2 \\(Needle\\) removed 0 bytes of arguments, not 4 \\(likely cause: it is declared without the host's calling convention: declare it stdcall, as the frame's HOST_CALL does, so that it removes its own arguments\\)\n"
   "SLOW               |FAIL|cost"
   "MOSTLY_SLOW        |FAIL|cost +median frame"
 )
@@ -56,6 +59,8 @@ foreach(row IN LISTS CHECK_ROWS)
   list(GET row 1 result)
   list(GET row 2 words)
   string(STRIP "${kind}" kind)
+  separate_arguments(options UNIX_COMMAND "${kind}")
+  list(POP_FRONT options kind)
   check_fixture(${kind})
   string(TOLOWER "check_${kind}" name)
   if(kind STREQUAL "NO_RELOCATION")  # the linker keeps them in a DLL
@@ -71,15 +76,23 @@ foreach(row IN LISTS CHECK_ROWS)
     target_link_libraries(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/lib${library}.a)
   endif()
   if(result STREQUAL "FAIL")
-    set(verdict "verdict: not ready \\([0-9]+ failed, [0-9]+ warnings\\)\n$")
+    set(verdict "verdict: not ready \\([0-9]+ failed, [0-9]+ warnings(. [0-9]+ of the failures met a fault an earlier row found)?\\)\n$")
     set(exit_status 1)
   else()
     set(verdict "verdict: ready\n$")
     set(exit_status 0)
   endif()
-  bench_run(bench_${name} ${exit_status} ARGS check $<TARGET_FILE:${name}> --seconds 1
+  bench_run(bench_${name} ${exit_status} ARGS check $<TARGET_FILE:${name}> --seconds 1 ${options}
             MATCH "(^|\n)${result} ${words}[^\n]*\n" "${verdict}")
 endforeach()
+
+# A callback that never returns, whatever it is given: each row that calls
+# it fails on that, the first with its likely cause and a replay, the rest
+# as the same fault; the check goes on after each to its verdict.
+check_fixture(NEVER_RETURNS)
+set(same "the same fault as the fpu row: the callback of element 2 \\(Needle\\) did not return within 1000 ms")
+bench_run(bench_check_never_returns 1 ARGS check $<TARGET_FILE:check_never_returns> --seconds 1 --timeout 1
+          MATCH "\nFAIL fpu +the callback of element 2 \\(Needle\\) did not return within 1000 ms \\(likely cause: a loop [^\n]*\\) at its first update, with the host's own values. replay: bench dump [^ ]*check_never_returns.dll\nFAIL inputs +${same} at its first update, with the host's own values. replay: bench dump [^ ]*check_never_returns.dll\nFAIL clicks +${same}. replay: bench dump [^ ]*check_never_returns.dll click=0,0\nFAIL reload +${same} at its first update, with the host's own values. replay: bench dump [^ ]*check_never_returns.dll\nFAIL memory +${same} at its first update[^\n]*\nFAIL cost +${same} at its first update[^\n]*\nverdict: not ready \\(6 failed, 0 warnings. 5 of the failures met a fault an earlier row found\\)\n$")
 
 # Every command says why Windows refused a module in the same words (dump
 # here); check runs the rows that read the file alone, and not the others.
@@ -105,9 +118,13 @@ endforeach()
 # The control raises nothing and gives the same under every FPU state.
 set_tests_properties(bench_check_sound PROPERTIES FAIL_REGULAR_EXPRESSION "WARN")
 
-# Our gauges are ready; the rows a program reads are in the JSON file.
+# Our gauges are ready; the rows a program reads are in the JSON file. The
+# inputs row names the variables whose value changes a result: the homing
+# gauge's records name Auxiliary, which it never reads; only it has a
+# mouse area to click between.
 bench_run(bench_check_vaneo2 0 ARGS check ${HOMING} --seconds 5 --json ${CMAKE_CURRENT_BINARY_DIR}/check_vaneo2.json
-          MATCH "verdict: ready\n$" NOMATCH "(FAIL|WARN) ")
+          MATCH "\nPASS inputs +[0-9]+ evaluations with random Latitude, Longitude and Heading, with clicks between, under random host FPU states: no fault, every text in its buffer \\(its records also name Auxiliary, whose value changed nothing\\)\n"
+                "verdict: ready\n$" NOMATCH "(FAIL|WARN) ")
 set_tests_properties(bench_check_vaneo2 PROPERTIES FIXTURES_SETUP check_json)
 add_test(NAME bench_check_json
          COMMAND ${CMAKE_COMMAND} -DJSON=${CMAKE_CURRENT_BINARY_DIR}/check_vaneo2.json -DMODULE=${HOMING}
@@ -131,27 +148,30 @@ set_tests_properties(bench_check_json_failing_rows PROPERTIES FIXTURES_REQUIRED 
 # module does not have, a module whose entry routine faults as it loads,
 # one Windows refuses, one that ends the process through a routine it
 # looked up itself (so the bench's worker ends before the verdict), a FAIL
-# with its replay. Every verdict is "not ready".
+# with its replay, a call that did not return (the worker that goes on
+# after it writes the whole file). Every verdict is "not ready".
 set(JSON_ENDS
-  # case       module                                              after   exit rows error  replay
+  # case       module                                              after   exit rows error  replay  options
   "not_a_module|${CMAKE_CURRENT_SOURCE_DIR}/fixtures/not_a_module.txt|       |2|0 |is not a Windows executable|"
   "no_gauge    |${THREE}                                           |!centre|2|0 |has no gauge named \"centre\"|"
   "entry_crash |$<TARGET_FILE:fault_entry_crash>                   |       |1|11||"
   "refused     |$<TARGET_FILE:check_fixed_base>                    |       |1|11||"
   "ended       |$<TARGET_FILE:fault_exit_by_lookup>                |       |1|3 |^the check ended before its verdict: the module ended the process during the callback of element 2 \\(Needle\\)|"
   "replay      |$<TARGET_FILE:check_to_integer>                    |       |1|11||inputs"
+  "hang        |$<TARGET_FILE:check_hang_on_input>                 |       |1|11||inputs|--timeout 1"
 )
 foreach(row IN LISTS JSON_ENDS)
   string(REPLACE "|" ";" row "${row}")
-  foreach(field case module after exit_status rows error replay)
+  foreach(field case module after exit_status rows error replay options)
     list(POP_FRONT row value)
     string(STRIP "${value}" ${field})
   endforeach()
+  separate_arguments(options UNIX_COMMAND "${options}")
   set(json ${CMAKE_CURRENT_BINARY_DIR}/check_ends_${case}.json)
   add_test(NAME bench_check_json_${case}_stale
            COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/stale_check.json ${json})
   set_tests_properties(bench_check_json_${case}_stale PROPERTIES FIXTURES_SETUP check_json_${case}_stale)
-  bench_run(bench_check_json_${case} ${exit_status} ARGS check ${module}${after} --seconds 1 --json ${json})
+  bench_run(bench_check_json_${case} ${exit_status} ARGS check ${module}${after} --seconds 1 --json ${json} ${options})
   set_tests_properties(bench_check_json_${case} PROPERTIES FIXTURES_REQUIRED check_json_${case}_stale
                                                           FIXTURES_SETUP check_json_${case})
   set(more)
@@ -167,7 +187,8 @@ foreach(row IN LISTS JSON_ENDS)
   set_tests_properties(bench_check_json_${case}_file PROPERTIES FIXTURES_REQUIRED check_json_${case})
 endforeach()
 bench_run(bench_check_oil 0 ARGS check ${OIL} --seconds 5
-          MATCH "verdict: ready\n$" NOMATCH "(FAIL|WARN) ")
+          MATCH "\nPASS inputs +[0-9]+ evaluations with random LubePressure, under random host FPU states: no fault, every text in its buffer\n"
+                "verdict: ready\n$" NOMATCH "(FAIL|WARN) ")
 bench_run(bench_check_not_a_module 2 ARGS check ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/not_a_module.txt
           MATCH "^error: [^\n]*not a Windows executable")
 # A check that faults leaves no copy of the module behind.

@@ -45,7 +45,8 @@ bool loads_round() {
 
 }  // namespace
 
-FpuComparison compare_fpu_states(Gauge& b, const std::vector<uint32_t>& tokens, size_t most) {
+FpuComparison compare_fpu_states(Gauge& b, const std::vector<uint32_t>& tokens, size_t most,
+                                 const std::function<void(const std::string&)>& trying) {
   // The same frames for every state: values in the real ranges, half of
   // them close to the first frame's, where the gauge was clicked (twice in
   // a run, so that every run starts as the one before).
@@ -70,6 +71,14 @@ FpuComparison compare_fpu_states(Gauge& b, const std::vector<uint32_t>& tokens, 
       for (size_t i = 0; i < tokens.size(); ++i) b.host.set_variable(tokens[i], frames[f][i]);
       if (area && (f == 0 || f == kFrames / 2))
         b.click_area(area, area->x + area->width / 2, area->y + area->height / 2);
+      if (trying) {
+        std::string args;
+        for (size_t i = 0; i < tokens.size(); ++i)
+          args += " " + variable_label(tokens[i]) + "=" + exact_number(frames[f][i]);
+        char state[16];
+        std::snprintf(state, sizeof state, " fpu=0x%04X", control);
+        trying(args + (control ? state : ""));
+      }
       b.evaluate();
       b.host.calls.clear();
       for (const Reading& r : b.readings) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,4 +46,7 @@ struct FpuComparison {
   // fault of its own, and those states' results are not compared.
   bool loads_round = false;
 };
-FpuComparison compare_fpu_states(Gauge& gauge, const std::vector<uint32_t>& tokens, size_t most);
+// `trying`, if given, is told before each evaluation the bench dump
+// arguments of its values and state, for a call that does not return.
+FpuComparison compare_fpu_states(Gauge& gauge, const std::vector<uint32_t>& tokens, size_t most,
+                                 const std::function<void(const std::string&)>& trying = {});

@@ -74,6 +74,11 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
   // run must not keep them all.
   constexpr size_t kReplayClicks = 4;
   std::vector<std::string> clicks;
+  auto earlier_clicks = [&] {
+    std::string all;
+    for (const std::string& click : clicks) all += click;
+    return all;
+  };
   const DWORD start = GetTickCount();
   while ((!o.cases || out.cases < o.cases) &&
          (o.seconds <= 0 || GetTickCount() - start < DWORD(o.seconds * 1000)) &&
@@ -83,15 +88,18 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
       const std::string values = set_values();
       const int x = int(rng() % uint64_t(width + 16)) - 8, y = int(rng() % uint64_t(height + 16)) - 8;
       host.control_word = any_control();
+      const std::string click = values + control_text(host.control_word) + " click=" + std::to_string(x) + "," +
+                                std::to_string(y);
+      if (o.trying) o.trying(earlier_clicks() + click);
       if (b.click(x, y)) {
         if (clicks.size() == kReplayClicks) clicks.erase(clicks.begin());
-        clicks.push_back(values + control_text(host.control_word) + " click=" + std::to_string(x) + "," +
-                         std::to_string(y));
+        clicks.push_back(click);
       }
     }
     std::string values = set_values();
     host.control_word = any_control();
     values += control_text(host.control_word);
+    if (o.trying) o.trying(earlier_clicks() + values);
     if (!b.module.faulted) b.evaluate();
     host.calls.clear();  // the log of service calls is not needed here
     ++out.cases;
@@ -101,8 +109,7 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
     if (++out.failures == 1) {
       out.first = wrong;
       // The clicks before, then the values of the failing evaluation.
-      for (const std::string& click : clicks) out.replay += click;
-      out.replay += values;
+      out.replay = earlier_clicks() + values;
     }
     if (b.module.faulted) break;
   }

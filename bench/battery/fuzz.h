@@ -21,6 +21,9 @@ struct FuzzOptions {
   uint64_t seed = 1997;
   // After each evaluation: what is wrong, or an empty string.
   std::function<std::string(Gauge&)> check;
+  // Before each click and evaluation: the bench dump arguments that lead
+  // to it, for a call that does not return.
+  std::function<void(const std::string&)> trying;
 };
 
 struct FuzzResult {

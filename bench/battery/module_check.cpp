@@ -19,12 +19,19 @@
 //
 // In a module of several gauges, the rows from records to cost are said
 // for each gauge, its name first.
+//
+// The first row to meet a fault says its likely cause; a later row that
+// meets the same fault says so, not as a new finding. A call that does not
+// return is the FAIL of the row it hung in, with what it was trying: the
+// supervisor starts the worker anew, and the new one reads on in the notes
+// where this one stopped.
 #include "bench/battery/module_check.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -33,6 +40,8 @@
 #include "bench/battery/fpu_states.h"
 #include "bench/battery/fuzz.h"
 #include "bench/core/core.h"
+#include "bench/core/supervisor.h"
+#include "bench/core/variables.h"
 
 namespace {
 
@@ -40,13 +49,55 @@ using Row = CheckRow;
 using Result = CheckRow::Result;
 constexpr Result Pass = CheckRow::Pass, Warn = CheckRow::Warn, Fail = CheckRow::Fail;
 
-// What a row found, with its figures and a FAIL's replay.
+// What a row found, with its figures, a FAIL's replay and the bench's line
+// for the fault it met.
 struct Found {
   Result result;
   std::string found;
   CheckFigures figures = {};
   std::vector<std::string> replay = {};
+  std::string fault = {};
 };
+
+// The faults gauge makers meet most, by words of the bench's line, and
+// what in their code most often causes each. The first that fits.
+constexpr struct {
+  const char* words;
+  const char* cause;
+} kLikelyCauses[] = {
+    {"removed 0 bytes of arguments",
+     "it is declared without the host's calling convention: declare it stdcall, as the frame's HOST_CALL does, "
+     "so that it removes its own arguments"},
+    {"bytes of arguments, not",
+     "it is declared with other arguments than the host passes: declare it as the host calls it, stdcall "
+     "(HOST_CALL)"},
+    {"did not return within",
+     "a loop that does not end for this input: bound every loop, and test for infinities and NaNs before one"},
+    {"changed the FPU control word",
+     "it sets the x87 control word for its own sums: keep the host's (fnstcw) and load it back (fldcw) before "
+     "returning"},
+    {"left an unmasked floating-point exception pending",
+     "an x87 instruction raised an exception the host has unmasked, often a conversion to an integer of a value "
+     "out of range or not a number: test the value before"},
+    {"did not preserve EBX, ESI, EDI and EBP",
+     "code in assembly, or a routine declared with another calling convention: the host keeps its own values "
+     "in those registers across the call"},
+    {"left the direction flag set", "clear it (cld) before returning: the host's copies rely on it"},
+    {"x87 stack",
+     "a callback returns its value in ST(0), as a long double function declared HOST_CALL does, and leaves "
+     "nothing else on the x87 stack"},
+    {"wrote into the host's service table",
+     "the table is the host's, shared by every gauge of the panel: call through it, never write into it"},
+    {"access violation", "a pointer that is null, stale, or past the end of what it points into"},
+    {"divide by zero", "a division by a value that can be zero: test it first"},
+    {"stack overflow", "recursion without end, or a large array on the stack"},
+};
+
+const char* likely_cause(const std::string& fault) {
+  for (const auto& c : kLikelyCauses)
+    if (fault.find(c.words) != std::string::npos) return c.cause;
+  return nullptr;
+}
 
 // DLLs a plain Windows 95 does not have: C and C++ runtimes of every
 // toolchain, by the start of their names.
@@ -181,6 +232,8 @@ class Check {
   // False when the file is not a gauge module (why in `error`, with the
   // exit status).
   bool run(int& status, std::string& error);
+  // Every row, said in order.
+  void rows();
 
  private:
   // The rows, in the order they are said, each a function that finds its
@@ -212,18 +265,152 @@ class Check {
   std::string not_loaded_, not_loaded_why_, not_loaded_row_;
   std::vector<std::string> copies_;
 
-  void add(const char* name, const Found& f, const std::string& gauge = "") {
-    rows_.push_back({name, f.result, f.found, gauge, f.figures, f.replay});
-    std::printf("%s %-10s %s%s\n", CheckRow::kNames[f.result], name, gauge.empty() ? "" : (gauge + ": ").c_str(),
-                f.found.c_str());
-    std::fflush(stdout);
+  // What this worker and those before it found, kept in the supervisor's
+  // notes (none outside a worker): every row found, said or not, the rows
+  // said, the row under way and what it was trying.
+  struct Kept {
+    size_t row, gauge;
+    Found found;
+  };
+  std::vector<Kept> kept_;
+  size_t said_ = 0;             // rows the workers before this one said
+  std::string hung_;            // the call that did not return in the worker before
+  std::string hung_trying_;     // what it was trying then
+  long hung_row_ = -2, hung_gauge_ = 0;  // the row it hung in; -1: loading
+  size_t frames_ = 0;           // updates in the row so far
+  bool inputs_noted_ = false;   // the row says what it tries; else its updates are counted
+  static constexpr size_t kTrying = 1024;  // the notes' first part: what is being tried
+
+  char* notes() const {
+    WatchState* w = worker_watch();
+    return w ? w->notes : nullptr;
+  }
+  // Before each call that may not return: the bench dump arguments that
+  // lead to it (" LubePressure=inf fpu=0x037F"), or "@N" for the Nth update
+  // of the row with the host's own values.
+  void trying(const std::string& what) const {
+    if (char* n = notes()) {
+      const size_t length = std::min(what.size(), kTrying - 1);
+      std::memcpy(n, what.data(), length);
+      n[length] = 0;
+    }
+  }
+  // The rows found and the row under way (row -1: the first load), as
+  // fields apart by 0x1F, records by 0x1E, a list's items by 0x1D.
+  void keep(long row, size_t gauge) const {
+    char* n = notes();
+    if (!n) return;
+    std::string text = "said\x1f" + std::to_string(rows_.size()) + "\x1emoved\x1f" + (moved_ ? "1" : "0") +
+                       "\x1eunder\x1f" + std::to_string(row) + "\x1f" + std::to_string(gauge) + "\x1e";
+    for (const Kept& k : kept_) {
+      std::string replay, figures;
+      for (const std::string& w : k.found.replay) replay += w + "\x1d";
+      for (const auto& [name, value] : k.found.figures) {
+        char v[32];
+        std::snprintf(v, sizeof v, "%.17g", value);
+        figures += name + "\x1d" + v + "\x1d";
+      }
+      text += "row\x1f" + std::to_string(k.row) + "\x1f" + std::to_string(k.gauge) + "\x1f" +
+              std::to_string(int(k.found.result)) + "\x1f" + k.found.found + "\x1f" + k.found.fault + "\x1f" +
+              replay + "\x1f" + figures + "\x1e";
+    }
+    const size_t room = sizeof(WatchState::notes) - kTrying;
+    if (text.size() >= room) return;  // too much to keep: a new worker starts over
+    std::memcpy(n + kTrying, text.c_str(), text.size() + 1);
+    trying("");
+  }
+  // What the worker before this one kept, when it was ended for a call
+  // that did not return (BENCH_HUNG says which).
+  void read_notes() {
+    const char* n = notes();
+    const char* hung = std::getenv("BENCH_HUNG");
+    if (!n || !hung || !*hung || !n[kTrying]) return;
+    hung_ = hung;
+    hung_trying_ = n;
+    auto split = [](const std::string& text, char by) {
+      std::vector<std::string> parts;
+      size_t from = 0;
+      for (size_t at; (at = text.find(by, from)) != std::string::npos; from = at + 1)
+        parts.push_back(text.substr(from, at - from));
+      if (from < text.size()) parts.push_back(text.substr(from));
+      return parts;
+    };
+    for (const std::string& record : split(n + kTrying, '\x1e')) {
+      std::vector<std::string> f = split(record, '\x1f');
+      f.resize(8);
+      if (f[0] == "said") said_ = std::stoul(f[1]);
+      if (f[0] == "moved") moved_ = f[1] == "1";
+      if (f[0] == "under") hung_row_ = std::stol(f[1]), hung_gauge_ = std::stol(f[2]);
+      if (f[0] != "row") continue;
+      Found found{Result(std::stoi(f[3])), f[4], {}, split(f[6], '\x1d'), f[5]};
+      const std::vector<std::string> figures = split(f[7], '\x1d');
+      for (size_t i = 0; i + 1 < figures.size(); i += 2) found.figures.push_back({figures[i], std::stod(figures[i + 1])});
+      kept_.push_back({std::stoul(f[1]), std::stoul(f[2]), found});
+    }
+  }
+  // The row's result: kept by a worker before, the hang that ended it, or
+  // found now (and kept).
+  Found result(size_t row, size_t index) {
+    for (const Kept& k : kept_)
+      if (k.row == row && k.gauge == index) return k.found;
+    Found f = long(row) == hung_row_ && long(index) == hung_gauge_ ? hang(index) : run_row(row, index);
+    kept_.push_back({row, index, f});
+    keep(-2, 0);
+    return f;
+  }
+  Found run_row(size_t row, size_t index) {
+    keep(long(row), index);
+    frames_ = 0;
+    inputs_noted_ = false;
+    return (this->*kRows[row].run)(index);
+  }
+  // A row's FAIL for the call that did not return, with what it was trying.
+  Found hang(size_t index) {
+    Found f{Fail, hung_, {}, {}, hung_};
+    const Gauge* g = module_ && index < module_->gauges.size() ? &module_->gauge(index) : nullptr;
+    if (!g) return f;
+    if (hung_trying_.empty()) return f;  // in a row that tries what no dump can
+    if (hung_trying_.rfind('@', 0) == 0) {
+      const std::string n = hung_trying_.substr(1);
+      if (n != "1") {
+        f.found += " at update " + n + " of the row, with the host's own values (the updates before returned)";
+        return f;
+      }
+      f = replayed(hung_ + " at its first update, with the host's own values", *g, "", {});
+    } else {
+      f = replayed(hung_, *g, hung_trying_, {});
+    }
+    f.fault = hung_;
+    return f;
+  }
+
+  void add(const char* name, Found f, const std::string& gauge = "") {
+    // A fault an earlier row met is said as such; the first to meet it
+    // says its likely cause.
+    std::string same_as;
+    for (const Row& r : rows_)
+      if (!f.fault.empty() && r.fault == f.fault && r.gauge == gauge && same_as.empty())
+        same_as = r.same_as.empty() ? r.name : r.same_as;
+    if (!same_as.empty()) {
+      f.found = "the same fault as the " + same_as + " row: " + f.found;
+    } else if (const char* cause = f.fault.empty() ? nullptr : likely_cause(f.fault)) {
+      const size_t at = f.found.find(f.fault);
+      if (at != std::string::npos) f.found.insert(at + f.fault.size(), std::string(" (likely cause: ") + cause + ")");
+    }
+    rows_.push_back({name, f.result, f.found, gauge, f.figures, f.replay, f.fault, same_as});
+    if (rows_.size() > said_) {  // else a worker before this one said it
+      std::printf("%s %-10s %s%s\n", CheckRow::kNames[f.result], name, gauge.empty() ? "" : (gauge + ": ").c_str(),
+                  f.found.c_str());
+      std::fflush(stdout);
+      keep(-2, 0);
+    }
     if (options_.on_row) options_.on_row(rows_);
   }
   // A FAIL with the bench dump command line that replays it: `args` as
   // " A B", in its words and as arguments.
   Found replayed(const std::string& problem, const Gauge& g, const std::string& args, CheckFigures figures) const {
     Found f{Fail, problem + "; replay: bench dump " + module_name(g) + args, std::move(figures),
-            {"dump", module_arg(g)}};
+            {"dump", module_arg(g)}, problem};
     std::istringstream words(args);
     for (std::string w; words >> w;) f.replay.push_back(w);
     return f;
@@ -286,8 +473,15 @@ class Check {
   std::string new_problem() const {
     return host_->problems.size() > seen_ ? host_->problems[seen_] : "";
   }
+  // Before an update with the host's own values, in a row that notes no
+  // inputs of its own.
+  void counted_update() {
+    ++frames_;
+    if (!inputs_noted_) trying("@" + std::to_string(frames_));
+  }
   // One update of the gauge: gauge_update, the callbacks in it.
   void frame(Gauge& g) {
+    counted_update();
     g.routine(Routine::Update);
     host_->calls.clear();
   }
@@ -302,6 +496,7 @@ class Check {
   // update and a click.
   std::vector<uint32_t> variables_read(Gauge& g) {
     host_->calls.clear();
+    counted_update();
     g.routine(Routine::Update);
     for (MouseArea* m : clickable(g)) {
       g.click_area(m, m->x, m->y);
@@ -411,7 +606,7 @@ class Check {
     const size_t elements = g.elements().size(), areas = g.mouse_areas().size();
     const CheckFigures figures = {{"elements", double(elements)}, {"mouse_records", double(areas)}};
     const std::string problem = new_problem();
-    if (!problem.empty()) return {Fail, problem, figures};
+    if (!problem.empty()) return {Fail, problem, figures, {}, problem};
     return {Pass, std::to_string(elements) + " elements, " + std::to_string(areas) +
                       " mouse records, every pointer inside the module and every record writable", figures};
   }
@@ -466,7 +661,7 @@ class Check {
       }
     }
     const std::string problem = new_problem();  // the next row loads the gauge afresh
-    if (!problem.empty()) return {Fail, problem};
+    if (!problem.empty()) return {Fail, problem, {}, {}, problem};
     if (!wrong.empty()) return {Fail, wrong};
     return {Pass, "query, install, initialize, update, generate, draw, uninstall, twice: each called its "
                   "services in order and handed back their results; the service table unchanged"};
@@ -475,10 +670,11 @@ class Check {
   Found fpu(size_t index) {
     const std::vector<uint32_t> tokens = variables_read(gauge(index));
     Gauge& g = gauge(index);
-    const FpuComparison c = compare_fpu_states(g, tokens, std::size(kHostFpuStates));
+    const FpuComparison c = compare_fpu_states(g, tokens, std::size(kHostFpuStates),
+                                               [&](const std::string& args) { trying(args); });
     const CheckFigures figures = {{"states", double(std::size(kHostFpuStates))}, {"frames", double(c.frames)}};
     const std::string problem = new_problem();
-    if (!problem.empty()) return {Fail, problem, figures};
+    if (!problem.empty()) return {Fail, problem, figures, {}, problem};
     if (!c.differences.empty())
       return {Warn, c.differences[0] + (c.differences.size() > 1
                                             ? " (and under " + std::to_string(c.differences.size() - 1) + " more states)"
@@ -493,21 +689,95 @@ class Check {
   Found inputs(size_t index) {
     FuzzOptions o;
     o.tokens = variables_read(gauge(index));
+    const std::vector<uint32_t> used = variables_used(index, o.tokens);
     Gauge& g = gauge(index);
     o.seconds = options_.seconds;
+    o.trying = [&](const std::string& args) { trying(args); };
     const FuzzResult r = fuzz(g, o);
-    std::string names;
-    for (uint32_t t : o.tokens) names += (names.empty() ? "" : ", ") + variable_label(t);
     const CheckFigures figures = {{"evaluations", double(r.cases)}};
-    if (r.failures) return replayed(r.first, g, r.replay, figures);
+    if (r.failures) {
+      // A fault the host's own values show too is no fault of the values
+      // the fuzz happened to draw: the replay says so, and quotes none.
+      const bool any = shows_without_input(index, r.first);
+      const Gauge& now = module_->gauge(index);  // of the load that tried it, as `g` is gone
+      if (any) {
+        Found f = replayed(r.first, now, "", figures);
+        f.found = r.first + "; any input shows it: bench dump " + module_name(now);
+        return f;
+      }
+      return replayed(r.first, now, r.replay, figures);
+    }
+    std::string names, unused;
+    for (size_t i = 0; i < used.size(); ++i)
+      names += (i == 0 ? "" : i + 1 < used.size() ? ", " : " and ") + variable_label(used[i]);
+    for (uint32_t t : o.tokens)
+      if (std::find(used.begin(), used.end(), t) == used.end()) unused += (unused.empty() ? "" : ", ") + variable_label(t);
     return {Pass, std::to_string(r.cases) + " evaluations with random " +
                       (names.empty() ? std::string("(no variables read)") : names) +
-                      " and clicks between, under random host FPU states: no fault, every text in its buffer", figures};
+                      (clickable(g).empty() ? "" : ", with clicks between") +
+                      ", under random host FPU states: no fault, every text in its buffer" +
+                      (unused.empty() ? "" : " (its records also name " + unused + ", whose value changed nothing)"),
+            figures};
+  }
+  // Of the variables a gauge's records name or it asks for, those whose
+  // value changes what a callback gives: each alone through its range,
+  // the others held, on a fresh load (a gauge that moves on its own is
+  // taken to read them all).
+  std::vector<uint32_t> variables_used(size_t index, const std::vector<uint32_t>& tokens) {
+    Gauge& g = gauge(index);
+    auto results = [&] {
+      g.evaluate();
+      g.evaluate();  // the second: after what the first left
+      host_->calls.clear();
+      std::string out;
+      for (const Reading& r : g.readings) {
+        out.append(reinterpret_cast<const char*>(r.call.st0), 10);
+        out += r.text + '\n';
+      }
+      return out;
+    };
+    auto middle = [](uint32_t t) {
+      const HostVariableInfo* v = variable_info(t);
+      return v ? (v->low + v->high) / 2 : 0.0;
+    };
+    std::vector<uint32_t> used;
+    std::map<uint32_t, std::string> values;  // as bench dump takes them
+    inputs_noted_ = true;
+    for (uint32_t t : tokens) {
+      auto set = [&](uint32_t token, double value) {
+        host_->set_variable(token, value);
+        values[token] = " " + variable_label(token) + "=" + exact_number(value);
+        std::string args;
+        for (uint32_t u : tokens) args += values[u];
+        trying(args);
+      };
+      for (uint32_t other : tokens) set(other, middle(other));
+      const std::string held = results();
+      const HostVariableInfo* v = variable_info(t);
+      const double low = v ? v->low : -1e6, high = v ? v->high : 1e6;
+      bool changed = false;
+      for (double at : {low, high, low + (high - low) * 0.318, low + (high - low) * 0.707, middle(t)})
+        if (!changed) {
+          set(t, at);
+          changed = results() != held;
+        }
+      if (changed || g.module.faulted) used.push_back(t);
+    }
+    return used;
+  }
+  // Whether a fresh load meets `fault` in one evaluation with the host's
+  // own values and FPU state.
+  bool shows_without_input(size_t index, const std::string& fault) {
+    Gauge& g = gauge(index);
+    g.evaluate();
+    host_->calls.clear();
+    return new_problem() == fault;
   }
 
   // Every area at its corners and centre, each with the event it selects.
   Found clicks(size_t index) {
     Gauge& g = gauge(index);
+    inputs_noted_ = true;
     int areas = 0, done = 0;
     std::string replay;  // every click so far, as bench dump takes them
     for (MouseArea* m : clickable(g)) {
@@ -516,10 +786,11 @@ class Check {
       const int points[5][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}, {(x0 + x1) / 2, (y0 + y1) / 2}};
       for (int round = 0; round < 3 && !g.module.faulted; ++round)
         for (const auto& p : points) {
+          replay += " click=" + std::to_string(p[0]) + "," + std::to_string(p[1]);
+          trying(replay);
           g.click_area(m, p[0], p[1]);
           frame(g);
           ++done;
-          replay += " click=" + std::to_string(p[0]) + "," + std::to_string(p[1]);
           const std::string problem = new_problem();
           if (!problem.empty()) return replayed(problem, g, replay, {{"clicks", done}, {"areas", areas}});
         }
@@ -536,21 +807,21 @@ class Check {
     g.routine(Routine::Uninstall);  // the panel closed
     g.routine(Routine::Install, 0x00C0FFEE);  // and opened again
     frame(g);
-    std::string problem = new_problem();
+    std::string fault = new_problem(), problem = fault;
     if (problem.empty() && g.readings.size() != callbacks)
       problem = "after uninstall and install the update called " + std::to_string(g.readings.size()) +
                 " callbacks, not " + std::to_string(callbacks);
-    if (!problem.empty()) return {Fail, problem + " (uninstalled and installed again)"};
+    if (!problem.empty()) return {Fail, problem + " (uninstalled and installed again)", {}, {}, fault};
     close();  // FreeLibrary
     const LoadResult again_loaded = open(false);
     if (!again_loaded) return {Fail, "loaded a second time: " + again_loaded.error};
     Gauge& again = gauge(index);
     frame(again);
-    problem = new_problem();
+    fault = problem = new_problem();
     if (problem.empty() && again.readings.size() != callbacks)
       problem = "loaded again, the update called " + std::to_string(again.readings.size()) + " callbacks, not " +
                 std::to_string(callbacks);
-    if (!problem.empty()) return {Fail, problem + " (unloaded and loaded again)"};
+    if (!problem.empty()) return {Fail, problem + " (unloaded and loaded again)", {}, {}, fault};
     return {Pass, "uninstalled and installed again, unloaded and loaded again: it still evaluates"};
   }
 
@@ -563,7 +834,7 @@ class Check {
     for (int i = 0; i < 50 && !g.module.faulted; ++i) frame(g);  // warm-up: the bench's own first allocations
     const FrameGrowth growth = measure_growth([&] { frame(g); }, [&] { return g.module.faulted; });
     const std::string problem = new_problem();
-    if (!problem.empty()) return {Fail, problem, growth.figures};
+    if (!problem.empty()) return {Fail, problem, growth.figures, {}, problem};
     return {growth.grew ? Fail : Pass, growth.found, growth.figures};
   }
 
@@ -646,7 +917,7 @@ class Check {
     }
     const std::string problem = new_problem();
     if (!problem.empty() || times.empty())
-      return {Fail, problem.empty() ? "no frame finished" : problem, {{"frames", double(times.size())}}};
+      return {Fail, problem.empty() ? "no frame finished" : problem, {{"frames", double(times.size())}}, {}, problem};
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
     const CheckFigures figures = {{"median_ms", median}, {"frames", double(times.size())}};
@@ -664,6 +935,7 @@ class Check {
 // again. Compared run for run, so a gauge whose results move from frame to
 // frame is no false alarm.
 Found Check::together(size_t) {
+  inputs_noted_ = true;  // several gauges at once: no one dump replays a hang here
   std::vector<uint32_t> tokens;  // every variable any of them reads
   for (size_t i : checked_)
     for (uint32_t t : variables_read(gauge(i)))
@@ -685,12 +957,13 @@ Found Check::together(size_t) {
   for (size_t k = 0; k < count; ++k) {
     fresh(int(checked_[k]));
     run(kFrames, kNone);
-    if (!new_problem().empty()) return {Fail, module_->gauge(checked_[k]).name() + " alone: " + new_problem()};
+    if (!new_problem().empty())
+      return {Fail, module_->gauge(checked_[k]).name() + " alone: " + new_problem(), {}, {}, new_problem()};
     alone[k] = results_of(module_->gauge(checked_[k]));
   }
   fresh(-1);
   run(kFrames, kNone);
-  if (!new_problem().empty()) return {Fail, "all gauges run together: " + new_problem()};
+  if (!new_problem().empty()) return {Fail, "all gauges run together: " + new_problem(), {}, {}, new_problem()};
   for (size_t k = 0; k < count; ++k) {
     Gauge& g = module_->gauge(checked_[k]);
     const std::string with_others = results_of(g);
@@ -712,7 +985,8 @@ Found Check::together(size_t) {
     Gauge& gone = module_->gauge(checked_[k]);
     gone.routine(Routine::Uninstall);
     run(kFrames, &gone);
-    if (!new_problem().empty()) return {Fail, "with " + gone.name() + " uninstalled: " + new_problem()};
+    if (!new_problem().empty())
+      return {Fail, "with " + gone.name() + " uninstalled: " + new_problem(), {}, {}, new_problem()};
     for (size_t i = 0; i < count; ++i) {
       Gauge& other = module_->gauge(checked_[i]);
       if (i == k) continue;
@@ -723,7 +997,8 @@ Found Check::together(size_t) {
     }
     gone.routine(Routine::Install, 0x00C0FFEE);
     run(1, kNone);
-    if (!new_problem().empty()) return {Fail, gone.name() + " installed again among the others: " + new_problem()};
+    if (!new_problem().empty())
+      return {Fail, gone.name() + " installed again among the others: " + new_problem(), {}, {}, new_problem()};
   }
   return {Pass, "module_init once for all " + std::to_string(count) + " gauges, all installed and run together " +
                     "as each alone; each uninstalled and installed again while the others went on unchanged"};
@@ -747,7 +1022,19 @@ const Check::RowSpec Check::kRows[] = {
 };
 
 bool Check::run(int& status, std::string& error) {
+  read_notes();
+  if (hung_row_ == -1) {
+    // The worker before hung as the module loaded: the rows that read the
+    // file alone run, the others say so.
+    not_loaded_why_ = "loading it did not return";
+    not_loaded_ = hung_ + " as it was loaded and installed";
+    not_loaded_row_ = "records";
+    pe_ = read_pe(path_);
+    return rows(), true;
+  }
+  keep(-1, 0);
   const LoadResult loaded = open(false);
+  keep(-2, 0);
   if (loaded.status == LoadResult::Unusable) {
     error = loaded.error;
     status = 2;
@@ -774,45 +1061,51 @@ bool Check::run(int& status, std::string& error) {
     return false;
   }
   pe_ = read_pe(path_);
+  rows();
+  return true;
+}
+
+void Check::rows() {
   // The rows in order, a row about one gauge once for each gauge checked.
   // Those that drive the gauges run only when the module loads; an early
   // row runs before all of those, though it is said in its place.
   const size_t count = std::size(kRows);
   const std::vector<size_t> gauges = checked_;
   const bool several = gauges.size() > 1;
-  std::vector<std::vector<Found>> early(count);
   bool early_done = false;
   for (size_t i = 0; i < count; ++i) {
     const RowSpec& row = kRows[i];
     if (!row.per_gauge && row.needs_module && !several) continue;  // what several gauges share
     if (row.needs_module && !module_) {
-      add(row.name, {Fail, not_run()});
+      add(row.name, {Fail, not_loaded_row_ == row.name ? not_loaded_ : not_run()});
       continue;
     }
     if (row.needs_module && !early_done) {
       early_done = true;
       for (size_t j = i; j < count; ++j)
-        for (size_t k = 0; kRows[j].early && k < gauges.size(); ++k)
-          early[j].push_back((this->*kRows[j].run)(gauges[k]));
+        for (size_t k = 0; kRows[j].early && k < gauges.size(); ++k) result(j, gauges[k]);
     }
     for (size_t k = 0; k < (row.per_gauge ? gauges.size() : 1); ++k) {
       // A row about the file alone runs even when no gauge is known.
-      const Found f = row.early ? early[i][k] : (this->*row.run)(k < gauges.size() ? gauges[k] : 0);
+      const Found f = result(i, k < gauges.size() ? gauges[k] : 0);
       add(row.name, f, row.per_gauge && several ? module_->gauge(gauges[k]).name() : "");
     }
   }
-  return true;
 }
 
 }  // namespace
 
 int print_verdict(const std::vector<CheckRow>& rows) {
-  int failed = 0, warned = 0;
-  for (const CheckRow& r : rows) failed += r.result == CheckRow::Fail, warned += r.result == CheckRow::Warn;
+  int failed = 0, warned = 0, again = 0;
+  for (const CheckRow& r : rows)
+    failed += r.result == CheckRow::Fail, warned += r.result == CheckRow::Warn, again += !r.same_as.empty();
   if (!failed)
     std::printf("verdict: ready\n");
-  else
+  else if (!again)
     std::printf("verdict: not ready (%d failed, %d warnings)\n", failed, warned);
+  else
+    std::printf("verdict: not ready (%d failed, %d warnings; %d of the failures met a fault an earlier row "
+                "found)\n", failed, warned, again);
   return failed ? 1 : 0;
 }
 

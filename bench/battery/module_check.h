@@ -21,6 +21,8 @@ struct CheckRow {
   // The bench's arguments that replay what a FAIL found ("dump",
   // "mygauge.gau", "LubePressure=nan", "fpu=0x0372"); empty for none.
   std::vector<std::string> replay;
+  std::string fault;    // the bench's line for the fault a FAIL met, if one did
+  std::string same_as;  // the earlier row that met the same fault first
 };
 
 struct CheckSettings {
@@ -38,7 +40,8 @@ bool check_module(const std::string& path, const std::string& gauge, const Check
                   std::vector<CheckRow>& rows, int& status, std::string& error);
 
 // Prints the verdict line for the rows ("verdict: ready", or "verdict: not
-// ready (F failed, W warnings)"); the exit status, 0 or 1.
+// ready (F failed, W warnings)", and how many of the failures met a fault
+// an earlier row found); the exit status, 0 or 1.
 int print_verdict(const std::vector<CheckRow>& rows);
 
 // What frames take and do not give back: heap, committed memory, GDI and

@@ -73,8 +73,10 @@ bool write_json(const std::string& path, const std::string& module, const std::v
     }
     const std::string gauge = r.gauge.empty() ? "" : "\"gauge\": " + json_string(r.gauge) + ", ";
     std::fprintf(f, "    {\"property\": %s, %s\"result\": \"%s\", \"found\": %s, \"figures\": {%s}, "
-                 "\"replay\": %s}%s\n", json_string(r.name).c_str(), gauge.c_str(), CheckRow::kNames[r.result],
-                 json_string(r.found).c_str(), figures.c_str(), replay.c_str(), i + 1 < rows.size() ? "," : "");
+                 "\"replay\": %s, \"fault\": %s, \"same_fault_as\": %s}%s\n", json_string(r.name).c_str(),
+                 gauge.c_str(), CheckRow::kNames[r.result], json_string(r.found).c_str(), figures.c_str(),
+                 replay.c_str(), r.fault.empty() ? "null" : json_string(r.fault).c_str(),
+                 r.same_as.empty() ? "null" : json_string(r.same_as).c_str(), i + 1 < rows.size() ? "," : "");
   }
   std::fprintf(f, "  ],\n  \"failed\": %d,\n  \"warnings\": %d,\n  \"error\": %s,\n  \"verdict\": \"%s\"\n}\n", failed,
                warned, error.empty() ? "null" : json_string(error).c_str(),

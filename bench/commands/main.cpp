@@ -160,6 +160,17 @@ std::function<void(const std::string&)> finish_check_json(int argc, char** argv)
   return [json, module](const std::string& why) { check_json_lost(json, module, why); };
 }
 
+// For the supervisor: the live window waits for a new build after a call
+// that did not return; check says it in the row that hung and goes on.
+AfterHang after_hang(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  Options options;
+  std::string problem;
+  if (!take_options(argc, args.data(), options, problem) || argc < 2) return AfterHang::End;
+  if (!std::strcmp(args[1], "view")) return AfterHang::Restart;
+  return std::strcmp(args[1], "check") ? AfterHang::End : AfterHang::Resume;
+}
+
 int run(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "help")) {
@@ -189,7 +200,7 @@ int main(int argc, char** argv) {
   // This process watches; a second one, the worker, does the work and says
   // when it has finished its report.
   if (!bench_is_worker(argc, argv))
-    return bench_supervise(argc > 1 && std::strcmp(argv[1], "view") == 0, finish_check_json(argc, argv));
+    return bench_supervise(after_hang(argc, argv), finish_check_json(argc, argv));
   int status = 2;
   try {
     status = run(argc, argv);

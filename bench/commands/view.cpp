@@ -115,7 +115,7 @@ int command_view(int argc, char** argv, const Options& options) {
   if (!v.create("BenchView")) return 2;
   // After a call that did not return, the supervisor opens the window
   // again: it shows why and waits for the next build of the file.
-  const char* hung = std::getenv("BENCH_VIEW_FAULT");
+  const char* hung = std::getenv("BENCH_HUNG");
   v.file.take_current();
   if (hung && *hung) {
     v.faulted = true;

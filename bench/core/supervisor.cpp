@@ -1,6 +1,7 @@
 // The supervisor and the worker's side of it (supervisor.h).
 #include "bench/core/supervisor.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +15,9 @@ WatchState* worker_watch() { return watch; }
 // The bench's own process is the supervisor: it runs the program again as
 // the worker (`--work MAPPING` in front of the same arguments), shares the
 // watch state with it, and ends it when a call runs too long. The exit
-// status is the worker's, or 1 for a call that did not return, or for a
-// worker that ended before its report. With `again_after_hang` (the live
-// window) a worker ended for a call that did not return is started anew,
-// told why in BENCH_VIEW_FAULT. Temporary copies of the module a worker
+// status is the worker's, or 1 for a call that did not return (unless the
+// worker is started anew after it), or for a worker that ended before its
+// report. Temporary copies of the module a worker
 // made go when it has ended, however it ended, and so do those of any run
 // that could not tidy up (its supervisor was ended from outside).
 namespace {
@@ -69,7 +69,7 @@ std::string module_copy_path(const char* kind, size_t n, const std::string& suff
   return dir + (name + suffix);
 }
 
-int bench_supervise(bool again_after_hang, const std::function<void(const std::string&)>& lost) {
+int bench_supervise(AfterHang after_hang, const std::function<void(const std::string&)>& lost) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0,
                                       sizeof(WatchState), nullptr);
@@ -91,8 +91,12 @@ int bench_supervise(bool again_after_hang, const std::function<void(const std::s
   remove_orphaned_copies();  // of earlier runs that could not
   std::string command = std::string("\"") + program + "\" --work " +
                         std::to_string(reinterpret_cast<uintptr_t>(mapping)) + rest;
-  for (;;) {
-    std::memset(state, 0, sizeof *state);
+  // A resumed check goes on from the row after the one that hung, so it
+  // ends; the limit is for a worker that would not.
+  constexpr int kMostRestarts = 100;
+  std::memset(state, 0, sizeof *state);
+  for (int restarts = 0;; ++restarts) {
+    std::memset(state, 0, offsetof(WatchState, notes));
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi;
@@ -123,14 +127,14 @@ int bench_supervise(bool again_after_hang, const std::function<void(const std::s
       char line[200];
       std::snprintf(line, sizeof line, "%.95s did not return within %lu ms", state->names[depth],
                     static_cast<unsigned long>(state->timeout));
-      std::printf("fault: %s\n", line);
       remove_orphaned_copies();
       CloseHandle(pi.hProcess);
-      if (!again_after_hang) {
+      if (after_hang != AfterHang::Resume || restarts == kMostRestarts) std::printf("fault: %s\n", line);
+      if (after_hang == AfterHang::End || restarts == kMostRestarts) {
         if (lost) lost(line);
         return std::printf("FAULTS FOUND\n"), 1;
       }
-      SetEnvironmentVariableA("BENCH_VIEW_FAULT", line);
+      SetEnvironmentVariableA("BENCH_HUNG", line);
       hung = true;
     }
     if (hung) continue;

@@ -12,12 +12,18 @@
 
 #include "bench/core/host.h"
 
+// What the supervisor does when a call into a module does not return: end
+// the worker and say so (End); start it anew (Restart, the live window),
+// told why in BENCH_HUNG; or start it anew without a word (Resume, check:
+// the new worker reads on in the notes and says the hang in its row).
+enum class AfterHang { End, Restart, Resume };
+
 // main() returns bench_supervise() unless bench_is_worker() says this is
-// the worker. With `again_after_hang` (the live window) a worker ended for
-// a call that did not return is started anew. `lost`, if given, is told
-// the fault when the worker ends before its report and is not started
-// again (check finishes its --json file with it).
-int bench_supervise(bool again_after_hang = false, const std::function<void(const std::string&)>& lost = {});
+// the worker. `lost`, if given, is told the fault when the worker ends
+// before its report and is not started again (check finishes its --json
+// file with it).
+int bench_supervise(AfterHang after_hang = AfterHang::End,
+                    const std::function<void(const std::string&)>& lost = {});
 bool bench_is_worker(int& argc, char** argv);
 // The worker's report is complete: the supervisor takes an end without this
 // as the module's doing.
@@ -37,5 +43,9 @@ struct WatchState {
   volatile LONG sequence;   // counts outermost calls: which one is under way
   volatile DWORD timeout;   // ms it may take
   char names[kMaxCallDepth + 1][96];
+  // The work's own, kept from one worker to the next after a hang (the
+  // supervisor clears it only at the start): what check has found so far
+  // and what it was trying.
+  char notes[64 * 1024];
 };
 WatchState* worker_watch();  // null outside a worker
