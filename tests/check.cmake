@@ -40,14 +40,14 @@ set(CHECK_ROWS
   "FPU_CONTROL        |FAIL|fpu"
   "ROUNDING_TEXT      |WARN|fpu +under rounding toward zero \\(0x0F7F\\): the text callback of element 3 \\(String\\) gave 0 \"2\", not 0 \"3\""
   "NAN_CRASH          |FAIL|inputs"
-  "TO_INTEGER         |FAIL|inputs +the callback of element 2 \\(Needle\\) left an unmasked floating-point exception pending \\(status 0x[0-9A-F]+\\): the host's next x87 instruction would trap on it. replay: bench dump [^ ]*check_to_integer.dll( [^ ]+)* fpu=0x0[3C]72"
+  "TO_INTEGER         |FAIL|inputs +the callback of element 2 \\(Needle\\) left an unmasked floating-point exception pending \\(status 0x[0-9A-F]+\\): the host's next x87 instruction would trap on it \\(likely cause: an x87 instruction raised an exception the host has unmasked, often a conversion to an integer of a value out of range or not a number: test the value before\\). replay: bench dump [^ ]*check_to_integer.dll( [^ ]+)* fpu=0x0[3C]72"
   "THIRD_CLICK        |FAIL|clicks"
   "SIXTH_CLICK        |FAIL|clicks"
   "REINSTALL          |FAIL|reload"
   "UNINSTALL_CALLBACK |FAIL|reload +after uninstall and install the update called 0 callbacks, not 1"
   "LEAK               |FAIL|memory"
   "HEAP_LEAK          |FAIL|memory +the process heap grew"
-  "HANG_ON_INPUT --timeout 1|FAIL|inputs +the callback of element 2 \\(Needle\\) did not return within 1000 ms \\(likely cause: a loop that does not end for this input: bound every loop, and test for infinities and NaNs before one\\). replay: bench dump [^ ]*check_hang_on_input.dll( [^ ]+)* LubePressure=[^ ]+( fpu=0x[0-9A-F]+)?\n"
+  "HANG_ON_INPUT --timeout 1|FAIL|inputs +the callback of element 2 \\(Needle\\) did not return within 1000 ms \\(likely cause: a loop that does not end for what it was given, or a wait that is never answered: bound every loop and wait, and test for infinities and NaNs before a loop\\). replay: bench dump [^ ]*check_hang_on_input.dll( [^ ]+)* LubePressure=[^ ]+( fpu=0x[0-9A-F]+)?\n"
   "HANG_LATE --timeout 1|FAIL|memory +the same fault as the fpu row: the callback of element 2 \\(Needle\\) did not return within 1000 ms at update 100 of the row, with the host's own values \\(the updates before returned\\)\n"
   "WRONG_CLEANUP      |FAIL|fpu +the callback of element 2 \\(Needle\\) removed 0 bytes of arguments, not 4 \\(likely cause: it is declared without the host's calling convention: declare it stdcall, as the frame's HOST_CALL does, so that it removes its own arguments\\)\n"
   "SLOW               |FAIL|cost"
@@ -93,6 +93,13 @@ check_fixture(NEVER_RETURNS)
 set(same "the same fault as the fpu row: the callback of element 2 \\(Needle\\) did not return within 1000 ms")
 bench_run(bench_check_never_returns 1 ARGS check $<TARGET_FILE:check_never_returns> --seconds 1 --timeout 1
           MATCH "\nFAIL fpu +the callback of element 2 \\(Needle\\) did not return within 1000 ms \\(likely cause: a loop [^\n]*\\) at its first update, with the host's own values. replay: bench dump [^ ]*check_never_returns.dll\nFAIL inputs +${same} at its first update, with the host's own values. replay: bench dump [^ ]*check_never_returns.dll\nFAIL clicks +${same}. replay: bench dump [^ ]*check_never_returns.dll click=0,0\nFAIL reload +${same} at its first update, with the host's own values. replay: bench dump [^ ]*check_never_returns.dll\nFAIL memory +${same} at its first update[^\n]*\nFAIL cost +${same} at its first update[^\n]*\nverdict: not ready \\(6 failed, 0 warnings. 5 of the failures met a fault an earlier row found\\)\n$")
+
+# A module whose module_init never returns: the rows that read the file
+# run, the records row says where it hung, the rest are not run.
+check_fixture(INIT_NEVER_RETURNS)
+set(not_run "not run: loading it did not return \\(the records row says why\\)\n")
+bench_run(bench_check_init_never_returns 1 ARGS check $<TARGET_FILE:check_init_never_returns> --seconds 1 --timeout 1
+          MATCH "^PASS file +[^\n]*\nPASS imports +nothing\nFAIL relocation +${not_run}FAIL records +as it was loaded and installed, module_init did not return within 1000 ms \\(likely cause: a loop [^\n]*\\)\nFAIL routines +${not_run}FAIL fpu +${not_run}FAIL inputs +${not_run}FAIL clicks +${not_run}FAIL reload +${not_run}FAIL memory +${not_run}FAIL cost +${not_run}verdict: not ready \\(9 failed, 0 warnings\\)\n$")
 
 # Every command says why Windows refused a module in the same words (dump
 # here); check runs the rows that read the file alone, and not the others.

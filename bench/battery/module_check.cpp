@@ -72,7 +72,8 @@ constexpr struct {
      "it is declared with other arguments than the host passes: declare it as the host calls it, stdcall "
      "(HOST_CALL)"},
     {"did not return within",
-     "a loop that does not end for this input: bound every loop, and test for infinities and NaNs before one"},
+     "a loop that does not end for what it was given, or a wait that is never answered: bound every loop and "
+     "wait, and test for infinities and NaNs before a loop"},
     {"changed the FPU control word",
      "it sets the x87 control word for its own sums: keep the host's (fnstcw) and load it back (fldcw) before "
      "returning"},
@@ -1027,7 +1028,7 @@ bool Check::run(int& status, std::string& error) {
     // The worker before hung as the module loaded: the rows that read the
     // file alone run, the others say so.
     not_loaded_why_ = "loading it did not return";
-    not_loaded_ = hung_ + " as it was loaded and installed";
+    not_loaded_ = "as it was loaded and installed, " + hung_;
     not_loaded_row_ = "records";
     pe_ = read_pe(path_);
     return rows(), true;
@@ -1077,7 +1078,10 @@ void Check::rows() {
     const RowSpec& row = kRows[i];
     if (!row.per_gauge && row.needs_module && !several) continue;  // what several gauges share
     if (row.needs_module && !module_) {
-      add(row.name, {Fail, not_loaded_row_ == row.name ? not_loaded_ : not_run()});
+      if (not_loaded_row_ == row.name)
+        add(row.name, {Fail, not_loaded_, {}, {}, hung_});  // it hung as it loaded
+      else
+        add(row.name, {Fail, not_run()});
       continue;
     }
     if (row.needs_module && !early_done) {
