@@ -2,13 +2,15 @@
 # one fixture each (tests/fixtures/broken_gauge.cpp with FAULT_<KIND>,
 # built like our gauges, with no C runtime), and the row that must say
 # FAIL. A sound control, one that only leaves "inexact" raised, and our
-# two gauges must be ready.
+# two gauges must be ready. A fixture of more kinds is named by them all.
 function(check_fixture kind)
-  string(TOLOWER "check_${kind}" name)
+  string(JOIN "_" kinds ${kind} ${ARGN})
+  string(TOLOWER "check_${kinds}" name)
   add_library(${name} SHARED fixtures/broken_gauge.cpp $<TARGET_OBJECTS:gauge_frame>
               ${CMAKE_CURRENT_BINARY_DIR}/broken.def)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_compile_definitions(${name} PRIVATE FAULT_${kind})
+  list(TRANSFORM ARGN PREPEND FAULT_ OUTPUT_VARIABLE more)
+  target_compile_definitions(${name} PRIVATE FAULT_${kind} ${more})
   target_compile_options(${name} PRIVATE ${MODULE_CXX_FLAGS})
   target_link_options(${name} PRIVATE ${MODULE_LINK_FLAGS})
   target_link_libraries(${name} PRIVATE gcc kernel32 gdi32 msvcrt)
@@ -100,6 +102,22 @@ check_fixture(INIT_NEVER_RETURNS)
 set(not_run "not run: loading it did not return \\(the records row says why\\)\n")
 bench_run(bench_check_init_never_returns 1 ARGS check $<TARGET_FILE:check_init_never_returns> --seconds 1 --timeout 1
           MATCH "^PASS file +[^\n]*\nPASS imports +nothing\nFAIL relocation +${not_run}FAIL records +as it was loaded and installed, module_init did not return within 1000 ms \\(likely cause: a loop [^\n]*\\)\nFAIL routines +${not_run}FAIL fpu +${not_run}FAIL inputs +${not_run}FAIL clicks +${not_run}FAIL reload +${not_run}FAIL memory +${not_run}FAIL cost +${not_run}verdict: not ready \\(9 failed, 0 warnings\\)\n$")
+
+# One fault, met by every row that calls the callback: the first says its
+# likely cause, each later one that it met the same fault (the same place
+# under another FPU state is the same fault; a fault the host's own values
+# show needs no random input to replay), and the verdict counts them.
+set(same "the same fault as the fpu row: the callback of element 2 \\(Needle\\) removed 0 bytes of arguments, not 4")
+bench_run(bench_check_wrong_cleanup_rows 1 ARGS check $<TARGET_FILE:check_wrong_cleanup> --seconds 1
+          MATCH "\nFAIL fpu +the callback of element 2 \\(Needle\\) removed 0 bytes of arguments, not 4 \\(likely cause: [^\n]*\\)\nFAIL inputs +${same}. any input shows it: bench dump [^ ]*check_wrong_cleanup.dll\nFAIL clicks +${same}. replay: bench dump [^ ]*check_wrong_cleanup.dll click=0,0\nFAIL reload +${same} \\(uninstalled and installed again\\)\nFAIL memory +${same}\nFAIL cost +${same}\nverdict: not ready \\(6 failed, 0 warnings. 5 of the failures met a fault an earlier row found\\)\n$")
+bench_run(bench_check_fpu_control_rows 1 ARGS check $<TARGET_FILE:check_fpu_control> --seconds 1
+          MATCH "\nFAIL fpu +the callback of element 2 \\(Needle\\) changed the FPU control word from 0x[0-9A-F]+ to 0x037F \\(likely cause: [^\n]*\\)\nFAIL inputs +the same fault as the fpu row: the callback of element 2 \\(Needle\\) changed the FPU control word from 0x[0-9A-F]+ to 0x037F. replay: [^\n]*\n(PASS [^\n]*\n)+verdict: not ready \\(2 failed, 0 warnings. 1 of the failures met a fault an earlier row found\\)\n$")
+# Two faults: the callback's control word is a finding of its own, not
+# the mouse handler's met again (the fpu row clicks too).
+check_fixture(FPU_CONTROL THIRD_CLICK)
+bench_run(bench_check_two_faults 1 ARGS check $<TARGET_FILE:check_fpu_control_third_click> --seconds 1
+          MATCH "\nFAIL fpu +the mouse handler: [^\n]* at check_fpu_control_third_click.dll\\+0x[0-9A-F]+ \\(likely cause: [^\n]*\nFAIL inputs +the callback of element 2 \\(Needle\\) changed the FPU control word from 0x[0-9A-F]+ to 0x037F \\(likely cause: [^\n]*\nFAIL clicks +the same fault as the fpu row: the mouse handler: [^\n]*\n"
+                "verdict: not ready \\(3 failed, 0 warnings. 1 of the failures met a fault an earlier row found\\)\n$")
 
 # Every command says why Windows refused a module in the same words (dump
 # here); check runs the rows that read the file alone, and not the others.

@@ -90,9 +90,28 @@ constexpr struct {
     {"wrote into the host's service table",
      "the table is the host's, shared by every gauge of the panel: call through it, never write into it"},
     {"access violation", "a pointer that is null, stale, or past the end of what it points into"},
+    {"illegal instruction", "a call through a bad pointer, a broken stack, or an instruction this processor lacks"},
     {"divide by zero", "a division by a value that can be zero: test it first"},
     {"stack overflow", "recursion without end, or a large array on the stack"},
 };
+
+// A fault as rows compare it: the hexadecimal values in it (control words,
+// statuses, addresses) masked, places in the module ("+0x1061") kept, so
+// that one fault met under two FPU states is one.
+std::string fault_key(const std::string& fault) {
+  std::string key;
+  for (size_t i = 0; i < fault.size(); ++i) {
+    const bool hex = fault.compare(i, 2, "0x") == 0 && (i == 0 || fault[i - 1] != '+');
+    if (!hex) {
+      key += fault[i];
+      continue;
+    }
+    key += "0x#";
+    for (i += 2; i < fault.size() && std::isxdigit(static_cast<unsigned char>(fault[i])); ++i) {}
+    --i;
+  }
+  return key;
+}
 
 const char* likely_cause(const std::string& fault) {
   for (const auto& c : kLikelyCauses)
@@ -390,7 +409,7 @@ class Check {
     // says its likely cause.
     std::string same_as;
     for (const Row& r : rows_)
-      if (!f.fault.empty() && r.fault == f.fault && r.gauge == gauge && same_as.empty())
+      if (!f.fault.empty() && fault_key(r.fault) == fault_key(f.fault) && r.gauge == gauge && same_as.empty())
         same_as = r.same_as.empty() ? r.name : r.same_as;
     if (!same_as.empty()) {
       f.found = "the same fault as the " + same_as + " row: " + f.found;
