@@ -299,7 +299,7 @@ class Check {
   long hung_row_ = -2, hung_gauge_ = 0;  // the row it hung in; -1: loading
   size_t frames_ = 0;           // updates in the row so far
   bool inputs_noted_ = false;   // the row says what it tries; else its updates are counted
-  static constexpr size_t kTrying = 1024;  // the notes' first part: what is being tried
+  static constexpr size_t kTrying = 4096;  // the notes' first part: what is being tried
 
   char* notes() const {
     WatchState* w = worker_watch();
