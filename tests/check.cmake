@@ -27,6 +27,15 @@ set(REFUSED_FIXED_BASE "it has no relocation table, so it loads only at its pref
 # Each row: the fixture (and any options for its check), the result its
 # row must have, and the row's name with words its line must hold (a '.'
 # for the ';' a row cannot hold). A WARN row's verdict is still ready.
+#
+# The memory row measures before 2000 frames and after each 250 of them (as
+# long as 250 frames of a fixture take under a second): a brush every 250
+# frames is one in each interval, whatever frame the count starts at; one
+# every 286 frames is 6 or 7 over 2000, so some interval has none; one every
+# 1000 is 2, every 2000 is 1, at any start. Over 2000 frames, 500 objects
+# at once is the least that fails as too much, unless some were given back
+# between. An hour is 3600 / 0.055 frames.
+set(later " of the 8 measurements after the first but not at each: it may be a slow leak, or a cache filling ")
 set(CHECK_ROWS
   # kind              result  row and words
   "EXTRA_EXPORT       |FAIL|file"
@@ -47,20 +56,28 @@ set(CHECK_ROWS
   "SIXTH_CLICK        |FAIL|clicks"
   "REINSTALL          |FAIL|reload"
   "UNINSTALL_CALLBACK |FAIL|reload +after uninstall and install the update called 0 callbacks, not 1"
-  "LEAK               |FAIL|memory"
+  "LEAK               |FAIL|memory +GDI objects grew at each of 8 measurements, by 2000 over 2000 frames \\(1 a frame, about 65455 an hour"
   "HEAP_LEAK          |FAIL|memory +the process heap grew"
   "HANG_ON_INPUT --timeout 1|FAIL|inputs +the callback of element 2 \\(Needle\\) did not return within 1000 ms \\(likely cause: a loop that does not end for what it was given, or a wait that is never answered: bound every loop and wait, and test for infinities and NaNs before a loop\\). replay: bench dump [^ ]*check_hang_on_input.dll( [^ ]+)* LubePressure=[^ ]+( fpu=0x[0-9A-F]+)?\n"
   "HANG_LATE --timeout 1|FAIL|memory +the same fault as the fpu row: the callback of element 2 \\(Needle\\) did not return within 1000 ms at update 100 of the row, with the host's own values \\(the updates before returned\\)\n"
   "WRONG_CLEANUP      |FAIL|fpu +the callback of element 2 \\(Needle\\) removed 0 bytes of arguments, not 4 \\(likely cause: it is declared without the host's calling convention: declare it stdcall, as the frame's HOST_CALL does, so that it removes its own arguments\\)\n"
+  "SLOW_LEAK          |FAIL|memory +GDI objects grew at each of 8 measurements, by 400 over 2000 frames \\(0.2 a frame, about 13091 an hour at the host's 18 frames a second\\)\n"
+  "LEAK_EVERY_250     |FAIL|memory +GDI objects grew at each of 8 measurements, by 8 over 2000 frames \\(0.004 a frame, about 262 an hour at the host's 18 frames a second\\)\n"
+  "LEAK_EVERY_286     |WARN|memory +2000 frames, measured at 9 points: GDI objects grew by (6 over 2000 frames, rising at 6${later}\\(0.003 a frame, about 196|7 over 2000 frames, rising at 7${later}\\(0.0035 a frame, about 229) an hour at the host's 18 frames a second, if it goes on\\). heap, committed memory, USER objects and handles did not grow\n"
+  "LEAK_EVERY_1000    |WARN|memory +2000 frames, measured at 9 points: GDI objects grew by 2 over 2000 frames, rising at 2${later}\\(0.001 a frame, about 65 an hour at the host's 18 frames a second, if it goes on\\). heap, committed memory, USER objects and handles did not grow\n"
+  "LEAK_EVERY_2000    |PASS|memory +2000 frames, measured at 9 points: heap, committed memory, USER objects and handles did not grow. GDI objects grew by 1 over 2000 frames, all at once between frames [0-9]+ and [0-9]+: a single step, as a one-time allocation makes, not counted as a leak\n"
+  "BURST_500          |FAIL|memory +GDI objects grew by 500 over 2000 frames \\(0.25 a frame\\), rising at 1 of the 8 measurements after the first\n"
+  "BURST_499          |PASS|memory +2000 frames, measured at 9 points: heap, committed memory, USER objects and handles did not grow. GDI objects grew by 499 over 2000 frames, all at once between frames [0-9]+ and [0-9]+: a single step"
+  "BRUSHES_GIVEN_BACK |PASS|memory +2000 frames, measured at 9 points: heap, committed memory, USER objects and handles did not grow. GDI objects went up and down, by up to 500, and ended 500 above the start: given back at least once, so not counted as a leak\n"
+  "TRANSIENT_BRUSH    |PASS|memory +2000 frames, measured at 9 points: heap, committed memory, USER objects and handles did not grow. GDI objects rose and came back down, to no more than at the start\n"
   "SLOW               |FAIL|cost"
   "MOSTLY_SLOW        |FAIL|cost +median frame"
 )
 foreach(row IN LISTS CHECK_ROWS)
-  string(REPLACE "|" ";" row "${row}")
-  list(GET row 0 kind)
-  list(GET row 1 result)
-  list(GET row 2 words)
-  string(STRIP "${kind}" kind)
+  string(REGEX MATCH "^([^|]*)\\|([^|]*)\\|(.*)$" row "${row}")  # the words may hold a '|'
+  string(STRIP "${CMAKE_MATCH_1}" kind)
+  set(result ${CMAKE_MATCH_2})
+  set(words "${CMAKE_MATCH_3}")
   separate_arguments(options UNIX_COMMAND "${kind}")
   list(POP_FRONT options kind)
   check_fixture(${kind})

@@ -12,7 +12,8 @@
 //   clicks      every mouse area at its corners and centre, again and again
 //   reload      uninstalled and installed again; unloaded and loaded again
 //   memory      heap, committed memory, GDI and USER objects, handles over
-//               thousands of frames
+//               2000 frames, measured at 9 points: a FAIL for a rise at every
+//               one, or a big growth kept; a WARN for rises at some
 //   cost        the median frame against the host's 55 ms frame period
 //   together    (a module of several gauges) all installed and run at once,
 //               as alone; each uninstalled while the others go on
@@ -188,7 +189,10 @@ Usage usage() {
     if (static_cast<char*>(m.BaseAddress) + m.RegionSize < p) break;
   }
   // Wine answers 0 to both counts; there the handles in use are counted
-  // one by one (a GDI object by its index alone, as Wine takes it).
+  // one by one (a GDI object by its index alone, as Wine takes it). Wine
+  // gives out the lowest free handle, so the kernel's lie together at the
+  // bottom: they are counted up to 256 free ones in a row, as each costs a
+  // call to the server (the whole range took a second under emulation).
   u.gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
   if (!u.gdi)
     for (uintptr_t index = 0x20; index < 0x10000; ++index)
@@ -198,43 +202,136 @@ Usage usage() {
   if (GetProcessHandleCount(GetCurrentProcess(), &handles) && handles) {
     u.handles = handles;
   } else {
-    for (uintptr_t h = 4; h < 0x10000; h += 4)
-      u.handles += GetHandleInformation(reinterpret_cast<HANDLE>(h), &handles) != 0;
+    for (uintptr_t h = 4, unused = 0; h < 0x10000 && unused < 256; h += 4) {
+      const bool open = GetHandleInformation(reinterpret_cast<HANDLE>(h), &handles);
+      u.handles += open;
+      unused = open ? 0 : unused + 1;
+    }
   }
   return u;
+}
+
+// A measure, as each point of the frames sees it.
+struct Measure {
+  const char* what;    // in a sentence
+  const char* name;    // in a list of those that did not grow
+  double Usage::*field;
+  bool bytes;
+  const char* figure;  // its figures: <figure>_per_frame, _per_hour
+  const char* rises;   // the figure for the measurements it rose at
+};
+constexpr Measure kMeasures[] = {
+    {"the process heap", "heap", &Usage::heap, true, "heap_bytes", "heap_rises"},
+    {"committed memory", "committed memory", &Usage::committed, true, "committed_bytes", "committed_rises"},
+    {"GDI objects", "GDI objects", &Usage::gdi, false, "gdi_objects", "gdi_objects_rises"},
+    {"USER objects", "USER objects", &Usage::user, false, "user_objects", "user_objects_rises"},
+    {"open handles", "handles", &Usage::handles, false, "handles", "handles_rises"}};
+
+constexpr double kFramesAnHour = 3600 * 1000 / kFramePeriodMs;
+
+std::string number(const char* format, double value) {
+  char out[32];
+  std::snprintf(out, sizeof out, format, value);
+  return out;
+}
+
+std::string join(const std::vector<std::string>& items, const char* between, const char* last) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) out += (i == 0 ? "" : i + 1 == items.size() ? last : between) + items[i];
+  return out;
 }
 
 }  // namespace
 
 FrameGrowth measure_growth(const std::function<void()>& frame, const std::function<bool()>& stop) {
-  const Usage before = usage();
-  const double start = now_ms();
+  // Measured before the frames and after each eighth of them: a leak takes
+  // at every step, however little; a cache, or a heap that grows, once.
+  // The first eighth is as many frames as fit in an eighth of the time, and
+  // each after as many again, so the eighths are alike in frames on any
+  // machine. A gauge that grows slow is cut short.
+  constexpr int kIntervals = 8, kMostFrames = 2000;
+  constexpr double kTimeMs = 8000;
+  std::vector<Usage> at;
+  std::vector<int> frame_at;
+  at.reserve(kIntervals + 1), frame_at.reserve(kIntervals + 1);  // nothing of ours on the heap in between
+  at.push_back(usage());
+  frame_at.push_back(0);
   int frames = 0;
-  while (frames < 2000 && now_ms() - start < 8000 && !(stop && stop())) frame(), ++frames;
-  const Usage after = usage();
-  const struct {
-    const char* what;
-    double grew;
-    bool bytes;
-    const char* figure;
-  } measures[] = {{"the process heap", after.heap - before.heap, true, "heap_bytes_per_frame"},
-                  {"committed memory", after.committed - before.committed, true, "committed_bytes_per_frame"},
-                  {"GDI objects", after.gdi - before.gdi, false, "gdi_objects_per_frame"},
-                  {"USER objects", after.user - before.user, false, "user_objects_per_frame"},
-                  {"open handles", after.handles - before.handles, false, "handles_per_frame"}};
-  FrameGrowth out{false, "", {{"frames", double(frames)}}};
-  for (const auto& m : measures) out.figures.push_back({m.figure, frames ? m.grew / frames : 0});
-  for (const auto& m : measures) {
-    const bool leak = m.bytes ? m.grew >= 16384 && m.grew >= 8.0 * frames : m.grew >= std::max(8, frames / 4);
-    if (!leak) continue;
-    char line[200];
-    std::snprintf(line, sizeof line, "%s grew by %.0f%s over %d frames, %.1f%s a frame", m.what, m.grew,
-                  m.bytes ? " bytes" : "", frames, m.grew / frames, m.bytes ? " bytes" : "");
-    out.grew = true;
-    out.found = line;
+  const double start = now_ms();
+  auto go_on = [&] { return !(stop && stop()) && now_ms() - start < 2 * kTimeMs; };
+  while (frames < kMostFrames / kIntervals && now_ms() - start < kTimeMs / kIntervals && go_on()) frame(), ++frames;
+  const int per_interval = frames;
+  for (int i = 1; i <= kIntervals && frames > frame_at.back(); ++i) {
+    at.push_back(usage());
+    frame_at.push_back(frames);
+    while (i < kIntervals && frames < per_interval * (i + 1) && go_on()) frame(), ++frames;
+  }
+  const int intervals = int(at.size()) - 1;
+
+  FrameGrowth out{Pass, "", {{"frames", double(frames)}, {"points", double(at.size())}}};
+  const std::string later = " of the " + std::to_string(intervals) + " measurements after the first";
+  std::string failed;
+  std::vector<std::string> warned, still, back, not_counted;
+  for (const Measure& m : kMeasures) {
+    const double grew = at.back().*m.field - at.front().*m.field;
+    const double per_frame = frames ? grew / frames : 0;
+    // The measurements at which it rose above every one before, and
+    // whether it ever gave back.
+    int rises = 0, last_rise = 0, top = 0;
+    bool fell = false;
+    for (int i = 1; i <= intervals; ++i) {
+      if (at[i].*m.field > at[top].*m.field) top = i, ++rises, last_rise = i;
+      fell |= at[i].*m.field < at[i - 1].*m.field;
+    }
+    out.figures.push_back({std::string(m.figure) + "_per_frame", per_frame});
+    out.figures.push_back({std::string(m.figure) + "_per_hour", per_frame * kFramesAnHour});
+    out.figures.push_back({m.rises, double(rises)});
+    const char* unit = m.bytes ? " bytes" : "";
+    const std::string what = m.what;
+    const std::string by = number("by %.0f", grew) + unit + " over " + std::to_string(frames) + " frames";
+    const std::string rate = number("%.3g", per_frame) + unit + " a frame, about " +
+                             number("%.0f", per_frame * kFramesAnHour) + unit + " an hour at the host's " +
+                             number("%.0f", 1000 / kFramePeriodMs) + " frames a second";
+    const bool steady = intervals >= 2 && rises == intervals;
+    // Much taken and none of it given back: a heap's committed memory goes
+    // up and down by 64 KiB as it grows and shrinks.
+    const bool big = !fell && (m.bytes ? grew >= 16384 && grew >= 8.0 * frames : grew >= std::max(8, frames / 4));
+    if (!failed.empty()) continue;
+    if (steady)
+      failed = what + " grew at each of " + std::to_string(intervals) + " measurements, " + by + " (" + rate + ")";
+    else if (big)
+      failed = what + " grew " + by + " (" + number("%.3g", per_frame) + unit + " a frame), rising at " +
+               std::to_string(rises) + later;
+    else if (grew > 0 && rises > 1)
+      warned.push_back(what + " grew " + by + ", rising at " + std::to_string(rises) + later +
+                       " but not at each: it may be a slow leak, or a cache filling (" + rate + ", if it goes on)");
+    else if (grew > 0 && fell)
+      not_counted.push_back(what + " went up and down, by up to " + number("%.0f", at[top].*m.field - at[0].*m.field) +
+                      unit + ", and ended " + number("%.0f", grew) + unit +
+                      " above the start: given back at least once, so not counted as a leak");
+    else if (grew > 0)
+      not_counted.push_back(what + " grew " + by + ", all at once between frames " + std::to_string(frame_at[last_rise - 1]) +
+                      " and " + std::to_string(frame_at[last_rise]) +
+                      ": a single step, as a one-time allocation makes, not counted as a leak");
+    else
+      (rises ? back : still).push_back(m.name);
+  }
+  if (!failed.empty()) {
+    out.result = Fail;
+    out.found = failed;
     return out;
   }
-  out.found = std::to_string(frames) + " frames: heap, committed memory, GDI and USER objects and handles did not grow";
+  out.result = warned.empty() ? Pass : Warn;
+  std::vector<std::string> parts = warned;
+  if (still.size() == std::size(kMeasures))
+    parts.push_back("heap, committed memory, GDI and USER objects and handles did not grow");
+  else if (!still.empty())
+    parts.push_back(join(still, ", ", " and ") + " did not grow");
+  if (!back.empty())
+    parts.push_back(join(back, ", ", " and ") + " rose and came back down, to no more than at the start");
+  parts.insert(parts.end(), not_counted.begin(), not_counted.end());
+  out.found = std::to_string(frames) + " frames, measured at " + std::to_string(at.size()) + " points: " +
+              join(parts, "; ", "; ");
   return out;
 }
 
@@ -855,7 +952,7 @@ class Check {
     const FrameGrowth growth = measure_growth([&] { frame(g); }, [&] { return g.module.faulted; });
     const std::string problem = new_problem();
     if (!problem.empty()) return {Fail, problem, growth.figures, {}, problem};
-    return {growth.grew ? Fail : Pass, growth.found, growth.figures};
+    return {growth.result, growth.found, growth.figures};
   }
 
   Found together(size_t);

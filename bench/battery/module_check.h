@@ -45,11 +45,14 @@ bool check_module(const std::string& path, const std::string& gauge, const Check
 int print_verdict(const std::vector<CheckRow>& rows);
 
 // What frames take and do not give back: heap, committed memory, GDI and
-// USER objects, handles, over up to 2000 frames (or 8 s; or until `stop`).
+// USER objects, handles, measured before up to 2000 frames (or about 8 s;
+// or until `stop`) and after each eighth of them. A FAIL for a measure that
+// rose at every one of those, or by much and gave none of it back; a WARN
+// for one that grew, rising at some and not at others.
 struct FrameGrowth {
-  bool grew;
+  CheckRow::Result result;
   std::string found;     // what was measured, for a row
-  CheckFigures figures;  // frames, and each measure's growth a frame
+  CheckFigures figures;  // frames, points, and each measure's growth a frame and an hour
 };
 FrameGrowth measure_growth(const std::function<void()>& frame, const std::function<bool()>& stop = {});
 

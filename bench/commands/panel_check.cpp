@@ -14,7 +14,7 @@
 //   clicks   a click at the centre of every gauge's rectangle, through the
 //            window, reaches that gauge; a frame after each
 //   memory   the whole window's frames must not take heap, memory, GDI or
-//            USER objects or handles
+//            USER objects or handles, as bench check's memory row measures
 //   cost     the median frame of the whole window (every gauge updated and
 //            drawn, the window composed) against the host's 55 ms
 //
@@ -175,7 +175,7 @@ struct PanelCheck {
     const FrameGrowth g = measure_growth([&] { p.frame(); });
     if (const std::string problem = since(p, before); !problem.empty())
       return add("memory", CheckRow::Fail, problem);
-    add("memory", g.grew ? CheckRow::Fail : CheckRow::Pass, "the whole window: " + g.found);
+    add("memory", g.result, "the whole window: " + g.found);
   }
 
   void cost_row(panel::Panel& p) {
