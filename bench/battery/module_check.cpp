@@ -189,10 +189,7 @@ Usage usage() {
     if (static_cast<char*>(m.BaseAddress) + m.RegionSize < p) break;
   }
   // Wine answers 0 to both counts; there the handles in use are counted
-  // one by one (a GDI object by its index alone, as Wine takes it). Wine
-  // gives out the lowest free handle, so the kernel's lie together at the
-  // bottom: they are counted up to 256 free ones in a row, as each costs a
-  // call to the server (the whole range took a second under emulation).
+  // one by one (a GDI object by its index alone, as Wine takes it).
   u.gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
   if (!u.gdi)
     for (uintptr_t index = 0x20; index < 0x10000; ++index)
@@ -202,6 +199,9 @@ Usage usage() {
   if (GetProcessHandleCount(GetCurrentProcess(), &handles) && handles) {
     u.handles = handles;
   } else {
+    // Wine gives out the lowest free handle, so those in use lie together
+    // at the bottom: counted up to 256 free ones in a row, as each costs a
+    // call to the server (the whole range took a second under emulation).
     for (uintptr_t h = 4, unused = 0; h < 0x10000 && unused < 256; h += 4) {
       const bool open = GetHandleInformation(reinterpret_cast<HANDLE>(h), &handles);
       u.handles += open;
