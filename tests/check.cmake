@@ -191,7 +191,8 @@ set_tests_properties(bench_check_json_failing_rows PROPERTIES FIXTURES_REQUIRED 
 # one Windows refuses, one that ends the process through a routine it
 # looked up itself (so the bench's worker ends before the verdict), a FAIL
 # with its replay, a call that did not return (the worker that goes on
-# after it writes the whole file). Every verdict is "not ready".
+# after it writes the whole file), a fault a later row meets again. Every
+# verdict is "not ready".
 set(JSON_ENDS
   # case       module                                              after   exit rows error  replay  options
   "not_a_module|${CMAKE_CURRENT_SOURCE_DIR}/fixtures/not_a_module.txt|       |2|0 |is not a Windows executable|"
@@ -201,6 +202,7 @@ set(JSON_ENDS
   "ended       |$<TARGET_FILE:fault_exit_by_lookup>                |       |1|3 |^the check ended before its verdict: the module ended the process during the callback of element 2 \\(Needle\\)|"
   "replay      |$<TARGET_FILE:check_to_integer>                    |       |1|11||inputs"
   "hang        |$<TARGET_FILE:check_hang_on_input>                 |       |1|11||inputs|--timeout 1"
+  "same_fault  |$<TARGET_FILE:check_fpu_control>                   |       |1|11||inputs"
 )
 foreach(row IN LISTS JSON_ENDS)
   string(REPLACE "|" ";" row "${row}")
