@@ -431,8 +431,7 @@ class Check {
               std::to_string(int(k.found.result)) + "\x1f" + k.found.found + "\x1f" + k.found.fault + "\x1f" +
               replay + "\x1f" + figures + "\x1e";
     }
-    const size_t room = sizeof(WatchState::notes) - kTrying;
-    if (text.size() >= room) return;  // too much to keep: a new worker starts over
+    if (text.size() >= sizeof(WatchState::notes) - kTrying) text.clear();  // too much: a new worker starts over
     std::memcpy(n + kTrying, text.c_str(), text.size() + 1);
     trying("");
   }
@@ -524,9 +523,10 @@ class Check {
     if (options_.on_row) options_.on_row(rows_);
   }
   // A FAIL with the bench dump command line that replays it: `args` as
-  // " A B", in its words and as arguments.
-  Found replayed(const std::string& problem, const Gauge& g, const std::string& args, CheckFigures figures) const {
-    Found f{Fail, problem + "; replay: bench dump " + module_name(g) + args, std::move(figures),
+  // " A B", in its words (after `lead`) and as arguments.
+  Found replayed(const std::string& problem, const Gauge& g, const std::string& args, CheckFigures figures,
+                 const char* lead = "replay") const {
+    Found f{Fail, problem + "; " + lead + ": bench dump " + module_name(g) + args, std::move(figures),
             {"dump", module_arg(g)}, problem};
     std::istringstream words(args);
     for (std::string w; words >> w;) f.replay.push_back(w);
@@ -817,18 +817,13 @@ class Check {
       // the fuzz happened to draw: the replay says so, and quotes none.
       const bool any = shows_without_input(index, r.first);
       const Gauge& now = module_->gauge(index);  // of the load that tried it, as `g` is gone
-      if (any) {
-        Found f = replayed(r.first, now, "", figures);
-        f.found = r.first + "; any input shows it: bench dump " + module_name(now);
-        return f;
-      }
-      return replayed(r.first, now, r.replay, figures);
+      return any ? replayed(r.first, now, "", figures, "any input shows it")
+                 : replayed(r.first, now, r.replay, figures);
     }
-    std::string names, unused;
-    for (size_t i = 0; i < used.size(); ++i)
-      names += (i == 0 ? "" : i + 1 < used.size() ? ", " : " and ") + variable_label(used[i]);
+    std::vector<std::string> read, unread;
     for (uint32_t t : o.tokens)
-      if (std::find(used.begin(), used.end(), t) == used.end()) unused += (unused.empty() ? "" : ", ") + variable_label(t);
+      (std::find(used.begin(), used.end(), t) == used.end() ? unread : read).push_back(variable_label(t));
+    const std::string names = join(read, ", ", " and "), unused = join(unread, ", ", ", ");
     return {Pass, std::to_string(r.cases) + " evaluations with random " +
                       (names.empty() ? std::string("(no variables read)") : names) +
                       (clickable(g).empty() ? "" : ", with clicks between") +
@@ -1139,6 +1134,7 @@ const Check::RowSpec Check::kRows[] = {
 };
 
 bool Check::run(int& status, std::string& error) {
+  pe_ = read_pe(path_);
   read_notes();
   if (hung_row_ == -1) {
     // The worker before hung as the module loaded: the rows that read the
@@ -1146,7 +1142,6 @@ bool Check::run(int& status, std::string& error) {
     not_loaded_why_ = "loading it did not return";
     not_loaded_ = "as it was loaded and installed, " + hung_;
     not_loaded_row_ = "records";
-    pe_ = read_pe(path_);
     return rows(), true;
   }
   keep(-1, 0);
@@ -1177,7 +1172,6 @@ bool Check::run(int& status, std::string& error) {
     status = 2;
     return false;
   }
-  pe_ = read_pe(path_);
   rows();
   return true;
 }

@@ -147,28 +147,23 @@ bool take_options(int& argc, char** argv, Options& options, std::string& problem
   return true;
 }
 
-// For the supervisor: when the worker of a check with --json ends before
-// its verdict, the file says why.
-std::function<void(const std::string&)> finish_check_json(int argc, char** argv) {
+// The supervisor, set for the command: the live window waits for a new
+// build after a call that did not return; check says it in the row that
+// hung and goes on, and when its worker ends before the verdict, its
+// --json file says why.
+int supervise(int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);
   Options options;
   std::string problem;
-  if (!take_options(argc, args.data(), options, problem) || argc < 3 || std::strcmp(args[1], "check") ||
-      options.json.empty())
-    return {};
-  const std::string json = options.json, module = args[2];
-  return [json, module](const std::string& why) { check_json_lost(json, module, why); };
-}
-
-// For the supervisor: the live window waits for a new build after a call
-// that did not return; check says it in the row that hung and goes on.
-AfterHang after_hang(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  Options options;
-  std::string problem;
-  if (!take_options(argc, args.data(), options, problem) || argc < 2) return AfterHang::End;
-  if (!std::strcmp(args[1], "view")) return AfterHang::Restart;
-  return std::strcmp(args[1], "check") ? AfterHang::End : AfterHang::Resume;
+  if (!take_options(argc, args.data(), options, problem) || argc < 2) return bench_supervise();
+  if (!std::strcmp(args[1], "view")) return bench_supervise(AfterHang::Restart);
+  if (std::strcmp(args[1], "check")) return bench_supervise();
+  std::function<void(const std::string&)> lost;
+  if (argc >= 3 && !options.json.empty())
+    lost = [json = options.json, module = std::string(args[2])](const std::string& why) {
+      check_json_lost(json, module, why);
+    };
+  return bench_supervise(AfterHang::Resume, lost);
 }
 
 int run(int argc, char** argv) {
@@ -200,7 +195,7 @@ int main(int argc, char** argv) {
   // This process watches; a second one, the worker, does the work and says
   // when it has finished its report.
   if (!bench_is_worker(argc, argv))
-    return bench_supervise(after_hang(argc, argv), finish_check_json(argc, argv));
+    return supervise(argc, argv);
   int status = 2;
   try {
     status = run(argc, argv);
