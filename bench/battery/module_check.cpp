@@ -335,6 +335,19 @@ FrameGrowth measure_growth(const std::function<void()>& frame, const std::functi
   return out;
 }
 
+FrameCost measure_cost(const std::function<void()>& frame, int most, double ms, const std::function<bool()>& stop) {
+  std::vector<double> times;
+  const double start = now_ms();
+  while (int(times.size()) < most && now_ms() - start < ms && !(stop && stop())) {
+    const double t0 = now_ms();
+    frame();
+    times.push_back(now_ms() - t0);
+  }
+  if (times.empty()) return {0, 0};
+  std::sort(times.begin(), times.end());
+  return {int(times.size()), times[times.size() / 2]};
+}
+
 namespace {
 
 class Check {
@@ -1020,22 +1033,15 @@ class Check {
   Found cost(size_t index) {
     Gauge& g = gauge(index);
     for (int i = 0; i < 20 && !g.module.faulted; ++i) frame(g);  // warm-up: fonts, caches
-    std::vector<double> times;
-    const double start = now_ms();
-    while (times.size() < 200 && now_ms() - start < 5000 && !g.module.faulted) {
-      const double t0 = now_ms();
-      frame(g);
-      times.push_back(now_ms() - t0);
-    }
+    const FrameCost c = measure_cost([&] { frame(g); }, 200, 5000, [&] { return g.module.faulted; });
     const std::string problem = new_problem();
-    if (!problem.empty() || times.empty())
-      return {Fail, problem.empty() ? "no frame finished" : problem, {{"frames", double(times.size())}}, {}, problem};
-    std::sort(times.begin(), times.end());
-    const double median = times[times.size() / 2];
-    const CheckFigures figures = {{"median_ms", median}, {"frames", double(times.size())}};
+    if (!problem.empty() || !c.frames)
+      return {Fail, problem.empty() ? "no frame finished" : problem, {{"frames", double(c.frames)}}, {}, problem};
+    const double median = c.median_ms;
+    const CheckFigures figures = {{"median_ms", median}, {"frames", double(c.frames)}};
     char line[200];
     std::snprintf(line, sizeof line, "median frame %.3f ms over %d frames (update and callbacks), %.1f%% of "
-                  "the host's %.0f ms frame period", median, int(times.size()), 100 * median / kFramePeriodMs,
+                  "the host's %.0f ms frame period", median, c.frames, 100 * median / kFramePeriodMs,
                   kFramePeriodMs);
     return {median > kFramePeriodMs ? Fail : median > kFramePeriodMs / 10 ? Warn : Pass, line, figures};
   }

@@ -56,5 +56,14 @@ struct FrameGrowth {
 };
 FrameGrowth measure_growth(const std::function<void()>& frame, const std::function<bool()>& stop = {});
 
+// Frames timed one by one, up to `most` of them or `ms` (or until `stop`):
+// how many, and the median frame in ms (0 when none ran).
+struct FrameCost {
+  int frames;
+  double median_ms;
+};
+FrameCost measure_cost(const std::function<void()>& frame, int most, double ms,
+                       const std::function<bool()>& stop = {});
+
 constexpr double kHostFramePeriodMs = 55;  // the host updates its gauges 18 times a second
 double now_ms();

@@ -180,19 +180,12 @@ struct PanelCheck {
 
   void cost_row(panel::Panel& p) {
     for (int i = 0; i < 5; ++i) p.frame();  // warm-up
-    std::vector<double> times;
-    const double start = now_ms();
-    while (times.size() < 100 && now_ms() - start < 10000) {
-      const double t0 = now_ms();
-      p.frame();
-      times.push_back(now_ms() - t0);
-    }
-    std::sort(times.begin(), times.end());
-    const double median = times[times.size() / 2];
+    const FrameCost c = measure_cost([&] { p.frame(); }, 100, 10000);
+    const double median = c.median_ms;
     char line[200];
     std::snprintf(line, sizeof line, "median frame of the whole window %.3f ms over %d frames (every gauge "
                   "updated and drawn, the window composed), %.1f%% of the host's %.0f ms frame period",
-                  median, int(times.size()), 100 * median / kHostFramePeriodMs, kHostFramePeriodMs);
+                  median, c.frames, 100 * median / kHostFramePeriodMs, kHostFramePeriodMs);
     add("cost", median > kHostFramePeriodMs       ? CheckRow::Fail
                 : median > kHostFramePeriodMs / 2 ? CheckRow::Warn
                                                   : CheckRow::Pass,
