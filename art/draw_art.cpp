@@ -158,16 +158,15 @@ bool write_bmp(const std::string& path, const Canvas& c) {
 // ---------------------------------------------------------------------------
 // Oil pressure gauge
 
-// The needle: 47 x 7, pointing along +x, turning point (12, 3), tip (37, 3).
-// The tip pixel's far edge lies 25.5 pixels from the dial's centre, short of
-// the numbers (see oil_dial), so the needle never lies over one; the columns
-// past the tip stay black.
-constexpr int kNeedleTip = 37;
+// The needle: 47 x 7, pointing along +x, turning point (12, 3), a one-pixel
+// tip at (46, 3), 34 pixels in front of it: placed on the dial's centre, the
+// tip ends just short of the table's points at the inner ends of the marks.
+// 7 pixels thick to x = 28, then narrowing in steps of 6 columns.
 Canvas oil_needle() {
   Canvas c(47, 7);
   const Rgb white{255, 255, 255}, edge{223, 223, 223};
-  auto half_thickness = [](int x) { return x <= 22 ? 3 : x <= 27 ? 2 : x <= 32 ? 1 : 0; };
-  for (int x = 0; x <= kNeedleTip; ++x) {
+  auto half_thickness = [](int x) { return x <= 28 ? 3 : x <= 34 ? 2 : x <= 40 ? 1 : 0; };
+  for (int x = 0; x < 47; ++x) {
     const int h = half_thickness(x);
     for (int y = 3 - h; y <= 3 + h; ++y) {
       const bool is_edge = (y == 3 - h || y == 3 + h || x == 0) && h > 0;
@@ -215,9 +214,9 @@ Canvas oil_dial() {
   // The red 40 PSI bar leans 0.7 degrees toward the table's 310.6 degrees.
   c.fill(radial_bar(cx, cy, 311.3, 36, 44.4, 4.6), red);
 
-  // Each number as far out along its mark's direction as its box goes with
-  // every corner within 35 pixels of the centre, clear of the band at 36:
-  // its inner edge then lies beyond the needle's tip.
+  // Each number inside its mark: as far out along the mark's direction as
+  // its box goes with every corner within 35 pixels of the centre, clear of
+  // the band at 36. The needle, pointing at a number, lies over it.
   for (int psi = 0; psi <= 100; psi += 20) {
     const std::string s = std::to_string(psi);
     const double deg = psi_degrees(psi) * kPi / 180, w = text_width(s), h = 5;

@@ -78,15 +78,28 @@ void oil_needle(const Bitmap& bm) {
     for (int x = 0; x < 47; ++x) used.insert(bm.rgb(x, y));
   expect(used == std::set<uint32_t>{0x000000, 0xFFFFFF, 0xDFDFDF},
          "needle uses black, white and light grey only");
-  expect(!bm.black(12, 3) && !bm.black(37, 3), "turning point (12, 3) and tip (37, 3) are drawn");
-  expect(bm.black(37, 2) && bm.black(37, 4), "the tip is one pixel");
-  bool beyond = true;
-  for (int y = 0; y < 7; ++y)
-    for (int x = 38; x < 47; ++x) beyond = beyond && bm.black(x, y);
-  expect(beyond, "nothing is drawn beyond the tip: the needle stops short of the dial's numbers");
-  bool blunt = true;
-  for (int y = 0; y < 7; ++y) blunt = blunt && !bm.black(0, y) && !bm.black(20, y);
-  expect(blunt, "the blunt end is 7 pixels thick");
+  expect(!bm.black(12, 3) && !bm.black(46, 3), "turning point (12, 3) and tip (46, 3) are drawn");
+  expect(bm.black(46, 2) && bm.black(46, 4), "the tip is one pixel");
+  // Each column's thickness: its drawn pixels, which must be one run
+  // centred on row 3.
+  int thickness[47];
+  bool centred = true;
+  for (int x = 0; x < 47; ++x) {
+    int n = 0;
+    for (int y = 0; y < 7; ++y) n += !bm.black(x, y);
+    thickness[x] = n;
+    const int h = n / 2;
+    for (int y = 0; y < 7; ++y) centred = centred && (bm.black(x, y) == (n == 0 || y < 3 - h || y > 3 + h));
+  }
+  expect(centred, "every column is one run of pixels centred on row 3");
+  bool blunt = true, narrowing = true;
+  std::set<int> steps;
+  for (int x = 0; x <= 26; ++x) blunt = blunt && thickness[x] == 7;
+  for (int x = 1; x < 47; ++x) narrowing = narrowing && thickness[x] <= thickness[x - 1];
+  for (int x = 0; x < 47; ++x) steps.insert(thickness[x]);
+  expect(blunt, "the needle is 7 pixels thick from its blunt end to x = 26");
+  expect(thickness[30] < 7, "it is narrower than 7 pixels by x = 30 (%d)", thickness[30]);
+  expect(narrowing && steps == std::set<int>{1, 3, 5, 7}, "it narrows toward the tip in steps of 7, 5, 3 and 1 pixels");
 }
 
 // The direction of a mark: the centroid of mark-coloured pixels (white or

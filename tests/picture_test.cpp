@@ -56,31 +56,45 @@ std::vector<Box> lettering(const Image& dial) {
   return words;
 }
 
-// Every word on the dial stays readable wherever the needle is: at every
-// row of the table and every half PSI from below the scale to beyond it, no
-// pixel of a word's box differs from the bare dial.
-void lettering_clear(Host& host, Gauge& b, const Image& dial, const NeedleElement& needle) {
+// The numbers stand inside the marks of their pressures: each of the six
+// words nearest a long mark's direction (216 + 2.4 x PSI degrees) lies
+// within 6 degrees of it, wholly inside the marks' inner ends (37 pixels).
+void numbers_inside_marks(const Image& dial) {
   const std::vector<Box> words = lettering(dial);
   expect(words.size() == 8, "the dial shows 8 words in white (0, 20, 40, 60, 80, 100, OIL, PSI), found %d",
          int(words.size()));
-  std::vector<double> values;
-  for (int row = 0; row < needle.point_count; ++row) values.push_back(needle.point_table[row].value);
-  for (double psi = -5; psi <= 115; psi += 0.5) values.push_back(psi * 163.84);
-  std::vector<double> first(words.size(), NAN);
-  std::vector<int> covered(words.size(), 0);
-  for (const double value : values) {
-    host.set_variable(LubePressure, value);
-    const Image frame = frame_after_update(b);
-    for (size_t i = 0; i < words.size(); ++i) {
-      int n = 0;
-      for (int y = words[i].top; y <= words[i].bottom; ++y)
-        for (int x = words[i].left; x <= words[i].right; ++x) n += frame.at(x, y) != dial.at(x, y);
-      if (n && std::isnan(first[i])) first[i] = value, covered[i] = n;
+  for (int psi = 0; psi <= 100; psi += 20) {
+    const double mark = std::fmod(216 + 2.4 * psi, 360);
+    double best_off = 360, best_reach = 0;
+    for (const Box& w : words) {
+      const double cx = (w.left + w.right + 1) / 2.0 - 50.5, cy = (w.top + w.bottom + 1) / 2.0 - 50.5;
+      const double off = std::fabs(std::remainder(std::atan2(cy, cx) * 180 / kPi - mark, 360));
+      if (off >= best_off) continue;
+      best_off = off, best_reach = 0;
+      for (const int x : {w.left, w.right + 1})
+        for (const int y : {w.top, w.bottom + 1}) best_reach = std::max(best_reach, std::hypot(x - 50.5, y - 50.5));
     }
+    expect(best_off <= 6 && best_reach < 37, "\"%d\" stands inside its mark at %.1f deg: %.1f deg off, its box reaching %.1f pixels out",
+           psi, mark, best_off, best_reach);
   }
-  for (size_t i = 0; i < words.size(); ++i)
-    expect(std::isnan(first[i]), "the word at x %d..%d, y %d..%d stays clear of the needle (at %g, %.1f PSI, it covers %d pixels)",
-           words[i].left, words[i].right, words[i].top, words[i].bottom, first[i], first[i] / 163.84, covered[i]);
+}
+
+// At each row of the table from 0 to 110 PSI the needle's tip, 34 pixels
+// from the turning point, stops just short of the row's point at the inner
+// end of its mark. The points lie 35.7 to 39.2 pixels out; the host's
+// rotation puts the tip's pixel 33 to 35 pixels from the centre, and never
+// on or past the point.
+void tip_reaches_points(Gauge& b, Host& host, const Image& dial, const NeedleElement& needle) {
+  for (int row = 2; row <= 13; ++row) {
+    const NeedleMapPoint& p = needle.point_table[row - 1];
+    host.set_variable(LubePressure, p.value);
+    int x = 0, y = 0;
+    farthest_change(dial, frame_after_update(b), 50, 50, x, y);
+    const double reach = std::hypot(x - 50, y - 50), gap = std::hypot(p.x - 50.0, p.y - 50.0) - reach;
+    expect(reach >= 33 && reach <= 35 && gap >= 0.5 && gap <= 6,
+           "row %d: the tip at (%d, %d) reaches %.1f pixels out, %.1f short of the point (%d, %d)", row, x, y,
+           reach, gap, int(p.x), int(p.y));
+  }
 }
 
 void oil_pressure(Host& host, const char* path) {
@@ -95,7 +109,7 @@ void oil_pressure(Host& host, const char* path) {
   host.set_variable(LubePressure, 9830);  // 60 PSI
   int x = 0, y = 0;
   farthest_change(dial, frame_after_update(b), 50, 50, x, y);
-  expect(std::abs(x - 75) <= 1 && std::abs(y - 50) <= 1, "at 60 PSI the tip is at (%d, %d), near (75, 50)", x, y);
+  expect(std::abs(x - 84) <= 1 && std::abs(y - 50) <= 1, "at 60 PSI the tip is at (%d, %d), near (84, 50)", x, y);
 
   host.set_variable(LubePressure, 0);
   farthest_change(dial, frame_after_update(b), 50, 50, x, y);
@@ -118,7 +132,8 @@ void oil_pressure(Host& host, const char* path) {
     expect(std::fabs(std::remainder(needle_degrees(*needle, c.value) - c.degrees, 360.0)) < 1e-9,
            "value %g points at %.2f deg", c.value, c.degrees);
 
-  lettering_clear(host, b, dial, *needle);
+  numbers_inside_marks(dial);
+  tip_reaches_points(b, host, dial, *needle);
 }
 
 bool is_violet(uint32_t c) { return c == 0x4800FF; }
