@@ -58,6 +58,22 @@ void remove_orphaned_copies() {
   FindClose(h);
 }
 
+// The time the worker's thread has run, in ms: what a call is timed by,
+// so that a machine busy with other work cannot make a slow call look
+// hung. False where Windows cannot tell.
+bool thread_ran_ms(HANDLE thread, uint64_t& ms) {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(thread, &created, &exited, &kernel, &user)) return false;
+  const uint64_t ticks = (uint64_t(kernel.dwHighDateTime) << 32 | kernel.dwLowDateTime) +
+                         (uint64_t(user.dwHighDateTime) << 32 | user.dwLowDateTime);
+  ms = ticks / 10000;  // 100 ns units
+  return true;
+}
+
+// A call that waits on something and does not run is given this many times
+// its time by the clock.
+constexpr DWORD kWaitFactor = 12;
+
 }  // namespace
 
 std::string module_copy_path(const char* kind, size_t n, const std::string& suffix) {
@@ -103,15 +119,19 @@ int bench_supervise(AfterHang after_hang, const std::function<void(const std::st
     std::fflush(stdout);
     if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
       return std::fprintf(stderr, "error: cannot start the bench's worker\n"), 2;
-    CloseHandle(pi.hThread);
-    // A call is timed on this process's clock from when it was first seen
-    // under way (the two processes' clocks need not agree to the tick).
+    // A call is timed from when it was first seen under way: by the time
+    // the worker's thread ran since (a loop that does not end runs all the
+    // time), and by this process's clock against kWaitFactor times as long
+    // (a wait that is never answered does not run at all).
     LONG seen = -1;
     DWORD since = 0;
+    uint64_t ran_since = 0, ran = 0;
+    const bool thread_timed = thread_ran_ms(pi.hThread, ran);  // else the clock for both
     bool hung = false;
     while (!hung && WaitForSingleObject(pi.hProcess, 50) == WAIT_TIMEOUT) {
       const LONG depth = state->depth, sequence = state->sequence;
-      const DWORD now = GetTickCount();
+      const DWORD now = GetTickCount(), limit = state->timeout;
+      if (!thread_timed || !thread_ran_ms(pi.hThread, ran)) ran = now;
       if (depth <= 0 || depth > kMaxCallDepth) {
         seen = -1;
         continue;
@@ -119,14 +139,23 @@ int bench_supervise(AfterHang after_hang, const std::function<void(const std::st
       if (sequence != seen) {
         seen = sequence;
         since = now;
+        ran_since = ran;
         continue;
       }
-      if (now - since <= state->timeout) continue;
+      const DWORD waited = now - since;
+      const bool ran_out = ran - ran_since > limit, waited_out = waited / kWaitFactor > limit;
+      if (!ran_out && !waited_out) continue;
       TerminateProcess(pi.hProcess, 1);
       WaitForSingleObject(pi.hProcess, INFINITE);
-      char line[200];
-      std::snprintf(line, sizeof line, "%.95s did not return within %lu ms", state->names[depth],
-                    static_cast<unsigned long>(state->timeout));
+      CloseHandle(pi.hThread);
+      char line[240];
+      if (ran_out)
+        std::snprintf(line, sizeof line, "%.95s did not return within %lu ms", state->names[depth],
+                      static_cast<unsigned long>(limit));
+      else
+        std::snprintf(line, sizeof line, "%.95s did not return within %lu s of waiting (it ran for %lu ms of them)",
+                      state->names[depth], static_cast<unsigned long>(waited / 1000),
+                      static_cast<unsigned long>(ran - ran_since));
       remove_orphaned_copies();
       CloseHandle(pi.hProcess);
       if (after_hang != AfterHang::Resume || restarts == kMostRestarts) std::printf("fault: %s\n", line);
@@ -138,6 +167,7 @@ int bench_supervise(AfterHang after_hang, const std::function<void(const std::st
       hung = true;
     }
     if (hung) continue;
+    CloseHandle(pi.hThread);
     DWORD code = 1;
     GetExitCodeProcess(pi.hProcess, &code);
     remove_orphaned_copies();
