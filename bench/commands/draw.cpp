@@ -27,8 +27,8 @@ int command_draw(int argc, char** argv, const Options& options) {
   const Image frame = compose(*gauge);
   if (frame.pixels.empty()) {
     host.fault("nothing to draw: the first element has no bitmap to draw");
-  } else if (!write_image(frame, argv[3], options.scale)) {
-    std::fprintf(stderr, "error: cannot write %s\n", argv[3]);
+  } else if (std::string why; !write_image(frame, argv[3], options.scale, &why)) {
+    std::fprintf(stderr, "error: cannot write %s%s%s\n", argv[3], why.empty() ? "" : ": ", why.c_str());
     return 2;
   }
   print_readings(*gauge);

@@ -56,8 +56,8 @@ int draw(panel::Panel& p, int argc, char** argv, int at, const Options& options)
   p.load();
   if (!apply_arguments(p.host, [&](int x, int y, std::string&) { return p.click(x, y); }, argc, argv, at + 2)) return 2;
   const Image& frame = p.frame();
-  if (!write_image(frame, out, options.scale)) {
-    std::fprintf(stderr, "error: cannot write %s\n", out);
+  if (std::string why; !write_image(frame, out, options.scale, &why)) {
+    std::fprintf(stderr, "error: cannot write %s%s%s\n", out, why.empty() ? "" : ": ", why.c_str());
     return 2;
   }
   const std::vector<std::string> errors = p.errors();

@@ -155,6 +155,10 @@ bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir,
   // thumbnail: none is kept. Numbered with as many digits as the last
   // needs, so that the names sort in order.
   ContactSheet sheet(out_dir + "/sheet.png", frames, 6);
+  auto sheet_error = [&] {
+    const std::string why = sheet.why();
+    return "cannot write " + out_dir + "/sheet.png" + (why.empty() ? "" : ": " + why);
+  };
   const int digits = std::max<int>(3, int(std::to_string(frames).size()));
   int drawn = 0;
   auto draw = [&](const std::string& label) {
@@ -167,8 +171,9 @@ bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir,
     char name[32];
     std::snprintf(name, sizeof name, "/frame_%0*d.png", digits, ++drawn);
     std::printf("%s  %s\n", name + 1, label.c_str());
-    if (!write_image(frame, out_dir + name, scale)) return error = "cannot write " + out_dir + name, false;
-    if (!sheet.add(frame, scale, label)) return error = "cannot write " + out_dir + "/sheet.png", false;
+    if (std::string why; !write_image(frame, out_dir + name, scale, &why))
+      return error = "cannot write " + out_dir + name + (why.empty() ? "" : ": " + why), false;
+    if (!sheet.add(frame, scale, label)) return error = sheet_error(), false;
     return true;
   };
   // The variables set so far, in the order first set: what a draw step
@@ -203,7 +208,7 @@ bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir,
       }
     }
   }
-  if (!sheet.close()) return error = "cannot write " + out_dir + "/sheet.png", false;
+  if (!sheet.close()) return error = sheet_error(), false;
   // The frame rate for whoever makes an animation of the frames.
   FILE* rate = std::fopen((out_dir + "/fps.txt").c_str(), "w");
   if (!rate) return error = "cannot write " + out_dir + "/fps.txt", false;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -243,6 +244,7 @@ struct PictureFile::Writer {
   int width, height, rows_written = 0;
   UINT stride;
   bool ok = false;
+  std::string why;
   FILE* bmp = nullptr;  // a BMP file, written by hand
   Com<IWICImagingFactory> factory;  // or a PNG through the Imaging Component
   Com<IWICStream> stream;
@@ -268,6 +270,7 @@ struct PictureFile::Writer {
     if (size > 0x7FFFFFFF) return false;  // past what the header and a file offset hold
     file.bfSize = DWORD(size);
     bmp = std::fopen(path.c_str(), "wb");
+    if (!bmp) why = std::strerror(errno);
     return bmp && std::fwrite(&file, sizeof file, 1, bmp) == 1 && std::fwrite(&info, sizeof info, 1, bmp) == 1;
   }
 
@@ -277,16 +280,38 @@ struct PictureFile::Writer {
     (void)com;
     std::wstring wide(path.size() + 1, L'\0');
     MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), int(wide.size()));
+    // Windows has the Imaging Component since XP; under Wine it is
+    // registered as the prefix is made, and a prefix whose making was cut
+    // short lacks it.
+    const HRESULT created = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                             IID_IWICImagingFactory, reinterpret_cast<void**>(&factory));
+    if (FAILED(created)) {
+      char line[400];
+      if (created == REGDB_E_CLASSNOTREG)
+        std::snprintf(line, sizeof line,
+                      "the Windows Imaging Component, which writes PNG files, is not registered here (error "
+                      "0x%08lX); under Wine the prefix's making was cut short: delete the prefix and it is made "
+                      "afresh on the next run (a .bmp picture needs no such part)",
+                      static_cast<unsigned long>(created));
+      else
+        std::snprintf(line, sizeof line,
+                      "the Windows Imaging Component, which writes PNG files, could not be started here (error "
+                      "0x%08lX; a .bmp picture needs no such part)",
+                      static_cast<unsigned long>(created));
+      why = line;
+      return false;
+    }
+    if (FAILED(factory->CreateStream(&stream)) ||
+        FAILED(stream->InitializeFromFilename(wide.c_str(), GENERIC_WRITE)))
+      return why = "the file cannot be made", false;
     WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
-    return SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                      IID_IWICImagingFactory, reinterpret_cast<void**>(&factory))) &&
-           SUCCEEDED(factory->CreateStream(&stream)) &&
-           SUCCEEDED(stream->InitializeFromFilename(wide.c_str(), GENERIC_WRITE)) &&
-           SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
-           SUCCEEDED(encoder->Initialize(stream.p, WICBitmapEncoderNoCache)) &&
-           SUCCEEDED(encoder->CreateNewFrame(&frame, &options)) && SUCCEEDED(frame->Initialize(options.p)) &&
-           SUCCEEDED(frame->SetSize(width, height)) && SUCCEEDED(frame->SetPixelFormat(&format)) &&
-           format == GUID_WICPixelFormat24bppBGR;
+    const bool ready = SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
+                       SUCCEEDED(encoder->Initialize(stream.p, WICBitmapEncoderNoCache)) &&
+                       SUCCEEDED(encoder->CreateNewFrame(&frame, &options)) && SUCCEEDED(frame->Initialize(options.p)) &&
+                       SUCCEEDED(frame->SetSize(width, height)) && SUCCEEDED(frame->SetPixelFormat(&format)) &&
+                       format == GUID_WICPixelFormat24bppBGR;
+    if (!ready) why = "the Windows Imaging Component has no PNG encoder for 24-bit pictures here";
+    return ready;
   }
 
   // `count` copies of one row, the next down.
@@ -332,9 +357,13 @@ bool PictureFile::write(const Image& band, int factor) {
 
 bool PictureFile::close() { return writer_->close(); }
 
-bool write_image(const Image& image, const std::string& path, int factor) {
+const std::string& PictureFile::why() const { return writer_->why; }
+
+bool write_image(const Image& image, const std::string& path, int factor, std::string* why) {
   PictureFile file(path, image.width * factor, image.height * factor);
-  return file.write(image, factor) && file.close();
+  const bool written = file.write(image, factor) && file.close();
+  if (!written && why) *why = file.why();
+  return written;
 }
 
 Image thumbnail(const Image& frame, int scale) {
@@ -392,6 +421,8 @@ bool ContactSheet::add(const Image& frame, int scale, const std::string& label) 
   // A full row of frames, or the last, goes to the file.
   return (added_ % columns_ && added_ < frames_) || file_->write(band_);
 }
+
+std::string ContactSheet::why() const { return file_ ? file_->why() : std::string(); }
 
 bool ContactSheet::close() {
   if (!file_ || added_ != frames_) return false;

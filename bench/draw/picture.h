@@ -35,14 +35,17 @@ class PictureFile {
   // The rows of `band`, every pixel `factor` times across and down.
   bool write(const Image& band, int factor = 1);
   bool close();  // false unless every row was written and the file is whole
+  // Why the file could not be made, in a user's words; empty when it could.
+  const std::string& why() const;
 
  private:
   struct Writer;
   std::unique_ptr<Writer> writer_;
 };
 
-// `image` enlarged `factor` times (nearest neighbour) into a file.
-bool write_image(const Image& image, const std::string& path, int factor = 1);
+// `image` enlarged `factor` times (nearest neighbour) into a file; `why`,
+// if given, is told why not.
+bool write_image(const Image& image, const std::string& path, int factor = 1, std::string* why = nullptr);
 
 // A frame's place on a contact sheet is at most this many pixels a side.
 constexpr int kThumbnailSide = 256;
@@ -60,6 +63,7 @@ class ContactSheet {
   ~ContactSheet();
   bool add(const Image& frame, int scale, const std::string& label);
   bool close();
+  std::string why() const;  // as PictureFile's
 
  private:
   std::string path_;
