@@ -20,8 +20,21 @@ cat "$pipes/out" &
 out_relay=$!
 without_wine_noise <"$pipes/err" >&2 &
 err_relay=$!
-wine "$@" >"$pipes/out" 2>"$pipes/err"
+# The program runs while this script waits, so that a TERM signal (from
+# `timeout`, a CI run cancelled) or Ctrl-C reaches it: the program is ended
+# and, with it, whatever it started (the bench's worker and its window are
+# in a job that ends with it). Its end is then waited for in silence, not
+# reported as a crash.
+wine "$@" >"$pipes/out" 2>"$pipes/err" &
+program=$!
+trap 'kill -TERM $program 2>/dev/null; interrupted=1' TERM INT HUP
+interrupted=
+wait $program
 status=$?
+while [ -n "$interrupted" ] && kill -0 $program 2>/dev/null; do
+  wait $program 2>/dev/null
+done
+[ -n "$interrupted" ] && status=143
 # The relays end by themselves unless a service holds their pipes; what
 # the program wrote is through in a moment either way.
 for _ in $(seq 50); do

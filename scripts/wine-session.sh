@@ -70,13 +70,23 @@ end_session() {
   return 0
 }
 
+# Whether a child is still running: one that has ended stays until it is
+# waited for, and kill -0 counts it.
+running() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  [ "${stat:0:1}" != Z ]
+}
+
 # Runs a Wine command to its end: 0 when it ended well, 1 when it failed
 # or stopped making progress (and was ended).
 watched() {
   "$@" </dev/null >/dev/null 2>&1 9>&- &
   local pid=$! state last= started=$SECONDS busy=$SECONDS
-  while kill -0 $pid 2>/dev/null; do
-    sleep 2
+  while running $pid; do
+    # Two seconds between looks at the session, or until the command ends.
+    for _ in $(seq 20); do running $pid && sleep 0.1; done
     state=$(session_state)
     [ "$state" != "$last" ] && last=$state busy=$SECONDS
     if [ $((SECONDS - busy)) -ge "$stall_seconds" ] || [ $((SECONDS - started)) -ge 1200 ]; then
@@ -95,18 +105,37 @@ watched() {
 
 # A new prefix is made once, so no run meets a first-run dialog. "Courier
 # New" is not in Wine: the metric-compatible Liberation Mono stands in.
+# A prefix counts as made only once its making has finished: the mark
+# .made is written last. One whose making was cut short (a busy machine, an
+# interrupt) lacks some of Windows' registrations, such as the part that
+# writes PNG files. Ours (.making, and no .made) is made again from
+# nothing; one without either mark, made before these marks or by someone
+# else, is not deleted but brought up to date in place (wineboot -u does
+# every registration again).
 make_prefix() {
-  [ -f "$WINEPREFIX/system.reg" ] && return 0
-  echo "wine-session: making the Wine prefix $WINEPREFIX" >&2
-  if ! watched env WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i; then
+  [ -f "$WINEPREFIX/.made" ] && return 0
+  local how=-i
+  if [ -f "$WINEPREFIX/.making" ]; then
+    echo "wine-session: the making of the Wine prefix $WINEPREFIX was cut short; making it again" >&2
     end_session
     rm -rf "$WINEPREFIX"
+  elif [ -e "$WINEPREFIX" ]; then
+    echo "wine-session: completing the Wine prefix $WINEPREFIX (it has no mark of a finished making)" >&2
+    how=-u
+  else
+    echo "wine-session: making the Wine prefix $WINEPREFIX" >&2
+  fi
+  mkdir -p "$WINEPREFIX" && touch "$WINEPREFIX/.making" || return 1
+  if ! watched env WINEDLLOVERRIDES="mscoree,mshtml=" wineboot $how ||
+     ! watched wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Courier New' /d 'Liberation Mono' /f; then
+    end_session
+    if [ $how = -i ]; then rm -rf "$WINEPREFIX"; else rm -f "$WINEPREFIX/.making"; fi
     echo "wine-session: could not make the Wine prefix $WINEPREFIX" >&2
     return 1
   fi
-  watched wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Courier New' /d 'Liberation Mono' /f
   # Its services now and then stay on after the boot: a minute, then ended.
   timeout 60 wineserver -w 9>&- || end_session
+  touch "$WINEPREFIX/.made" && rm -f "$WINEPREFIX/.making"
 }
 
 case "${1:-start}" in

@@ -111,14 +111,27 @@ int bench_supervise(AfterHang after_hang, const std::function<void(const std::st
   // ends; the limit is for a worker that would not.
   constexpr int kMostRestarts = 100;
   std::memset(state, 0, sizeof *state);
+  // Every worker is in a job that ends with this process, however it ends
+  // (Ctrl-C, a TERM signal under Wine, the task manager): a worker, and the
+  // window it shows, never outlives its supervisor. Where Windows will not
+  // make one (a job within a job before Windows 8), the worker runs alone.
+  HANDLE job = CreateJobObjectA(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (job && !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    CloseHandle(job);
+    job = nullptr;
+  }
   for (int restarts = 0;; ++restarts) {
     std::memset(state, 0, offsetof(WatchState, notes));
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi;
     std::fflush(stdout);
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &si, &pi))
       return std::fprintf(stderr, "error: cannot start the bench's worker\n"), 2;
+    if (job) AssignProcessToJobObject(job, pi.hProcess);
+    ResumeThread(pi.hThread);
     // A call is timed from when it was first seen under way: by the time
     // the worker's thread ran since (a loop that does not end runs all the
     // time), and by this process's clock against kWaitFactor times as long

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# A bench run ended from outside leaves nothing behind: scripts/wine-run.sh
+# ended by TERM (as `timeout` and a cancelled CI job send it) or by Ctrl-C
+# (INT to the terminal's process group) ends the bench and its worker with
+# it, and says nothing of a crash ("Segmentation fault") as it goes.
+#   ended_runs.sh ROOT BENCH MODULE
+set -uo pipefail
+root=$1 bench=$2 module=$3
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+failed=0 passed=0
+fail() { echo "FAILED: $*"; failed=$((failed + 1)); }
+
+# The run's processes, the worker too (Wine starts it in a process group of
+# its own): found by a mark in their environment, which a child inherits.
+marked() {
+  local pid
+  for pid in $(pgrep -x bench.exe); do
+    grep -qzx "BENCH_ENDED_RUN=$1" "/proc/$pid/environ" 2>/dev/null && echo "$pid"
+  done
+}
+# Waits until the run's worker is up (a check that would go on for an hour).
+worker_up() {
+  local until=$((SECONDS + 120))
+  while [ $SECONDS -lt $until ]; do
+    [ "$(marked "$1" | wc -l)" -ge 2 ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+# Whether the run's processes are all gone within a minute.
+all_gone() {
+  local until=$((SECONDS + 60))
+  while [ $SECONDS -lt $until ]; do
+    [ -z "$(marked "$1")" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+for how in TERM INT; do
+  mark="$how-$$"
+  # In a process group of its own, as a terminal's foreground job, and
+  # taking INT as one does (a shell's background job would ignore it).
+  BENCH_ENDED_RUN=$mark perl -e '$SIG{INT} = "DEFAULT"; setpgrp(0, 0); exec @ARGV or die' \
+    bash "$root/scripts/wine-run.sh" "$bench" check "$module" --seconds 3600 >"$out" 2>&1 &
+  run=$!
+  if ! worker_up "$mark"; then
+    fail "$how: the check's worker never came up: $(cat "$out")"
+    kill -KILL $(marked "$mark") 2>/dev/null
+    continue
+  fi
+  if [ $how = TERM ]; then kill -TERM $run; else kill -INT -- -$run; fi
+  until=$((SECONDS + 60))
+  while [ $SECONDS -lt $until ] && kill -0 $run 2>/dev/null; do sleep 0.2; done
+  if kill -0 $run 2>/dev/null; then
+    fail "$how: wine-run.sh did not end within a minute"
+    kill -KILL -- -$run $(marked "$mark") 2>/dev/null
+    wait $run
+    continue
+  fi
+  wait $run
+  status=$?
+  if ! all_gone "$mark"; then
+    fail "$how: the run's processes outlived it: $(marked "$mark" | tr '\n' ' ')"
+    kill -KILL $(marked "$mark") 2>/dev/null
+  elif grep -qi "segmentation fault\|core dumped" "$out"; then
+    fail "$how: a crash was reported: $(cat "$out")"
+  elif [ $status -eq 0 ]; then
+    fail "$how: the ended run's exit status is 0"
+  else
+    passed=$((passed + 1))
+  fi
+done
+echo "$passed passed, $failed failed"
+[ $failed -eq 0 ]
