@@ -40,7 +40,9 @@ set(REFUSED_FIXED_BASE "it has no relocation table, so it loads only at its pref
 # on: the inputs row tries each value of its own before drawing, so the
 # replay names the first that faults: a constant of the code (12345.678),
 # the next double above one (9000.5 + 2^-39), a needle table's row that no
-# code holds (6553.6), 40 PSI in the host's units (40 x 163.84).
+# code holds (6553.6), 40 PSI in the host's units (40 x 163.84), a whole
+# number its code compares a longitude on 2^32 a turn with (1234567 x
+# 65536).
 set(later " of the 8 measurements after the first but not at each: it may be a slow leak, or a cache filling ")
 set(CHECK_ROWS
   # kind              result  row and words
@@ -68,6 +70,7 @@ set(CHECK_ROWS
   "BESIDE_CONSTANT    |FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: bench dump [^ ]*check_beside_constant.dll( [^ ]+)* LubePressure=9000.5000000000018( fpu=0x[0-9A-F]+)?\n"
   "AT_TABLE_VALUE     |FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: bench dump [^ ]*check_at_table_value.dll( [^ ]+)* LubePressure=6553.6000000000004( fpu=0x[0-9A-F]+)?\n"
   "AT_CONVERTED_CONSTANT|FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: bench dump [^ ]*check_at_converted_constant.dll( [^ ]+)* LubePressure=6553.6000000000004( fpu=0x[0-9A-F]+)?\n"
+  "AT_WHOLE_NUMBER    |FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: bench dump [^ ]*check_at_whole_number.dll( [^ ]+)* Longitude=80908582912( fpu=0x[0-9A-F]+)?\n"
   "HANG_ON_INPUT --timeout 1|FAIL|inputs +the callback of element 2 \\(Needle\\) did not return within 1000 ms \\(likely cause: a loop that does not end for what it was given, or a wait that is never answered: bound every loop and wait, and test for infinities and NaNs before a loop\\). replay: bench dump [^ ]*check_hang_on_input.dll( [^ ]+)* LubePressure=[^ ]+( fpu=0x[0-9A-F]+)?\n"
   "HANG_LATE --timeout 1|FAIL|memory +the same fault as the fpu row: the callback of element 2 \\(Needle\\) did not return within 1000 ms at update 100 of the row, with the host's own values \\(the updates before returned\\)\n"
   "WRONG_CLEANUP      |FAIL|fpu +the callback of element 2 \\(Needle\\) removed 0 bytes of arguments, not 4 \\(likely cause: it is declared without the host's calling convention: declare it stdcall, as the frame's HOST_CALL does, so that it removes its own arguments\\)\n"
@@ -117,7 +120,7 @@ endforeach()
 
 # A fault at a value of the gauge's own, found by the inputs row: its
 # replay, run with bench dump, meets the same fault.
-foreach(kind AT_CONSTANT BESIDE_CONSTANT AT_TABLE_VALUE AT_CONVERTED_CONSTANT)
+foreach(kind AT_CONSTANT BESIDE_CONSTANT AT_TABLE_VALUE AT_CONVERTED_CONSTANT AT_WHOLE_NUMBER)
   string(TOLOWER "check_${kind}" name)
   add_test(NAME bench_${name}_replay
            COMMAND ${CMAKE_COMMAND} -DRUNNER=${RUNNER} -DPROGRAM=$<TARGET_FILE:bench> -DMODULE=$<TARGET_FILE:${name}>
