@@ -57,15 +57,20 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
     std::snprintf(text, sizeof text, " fpu=0x%04X", control);
     return std::string(text);
   };
-  // The gauge's own values, each once in turn, then at random.
+  // The gauge's own values, each once in turn (the variables taking turns,
+  // so that each has its first values tried if time runs short), then at
+  // random.
   struct Pinned {
     uint32_t token;
     double value;
   };
   std::vector<Pinned> own;
-  for (uint32_t token : o.tokens)
-    if (auto it = o.own.find(token); it != o.own.end())
-      for (double v : it->second) own.push_back({token, v});
+  for (size_t i = 0, added = 1; added; ++i) {
+    added = 0;
+    for (uint32_t token : o.tokens)
+      if (auto it = o.own.find(token); it != o.own.end() && i < it->second.size())
+        own.push_back({token, it->second[i]}), ++added;
+  }
   size_t own_done = 0;
   Pinned beside{};
   auto pick_own = [&]() -> const Pinned* {
@@ -102,9 +107,9 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
     return all;
   };
   const DWORD start = GetTickCount();
-  while (own_done < own.size() ||
-         ((!o.cases || out.cases < o.cases) &&
-          (o.seconds <= 0 || GetTickCount() - start < DWORD(o.seconds * 1000)) && (o.cases || o.seconds > 0))) {
+  while ((!o.cases || out.cases < o.cases) &&
+         (o.seconds <= 0 || GetTickCount() - start < DWORD(o.seconds * 1000)) &&
+         (o.cases || o.seconds > 0)) {
     const size_t problems = host.problems.size();
     if (rng() % 8 == 0) {
       const std::string values = set_values(nullptr);
@@ -136,5 +141,7 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
     if (b.module.faulted) break;
   }
   host.control_word = 0;
+  out.own_tried = long(own_done);
+  out.own_given = long(own.size());
   return out;
 }

@@ -21,9 +21,10 @@ struct FuzzOptions {
   long cases = 0;                // evaluations; 0: until the time is up
   double seconds = 0;            // 0: until `cases`
   uint64_t seed = 1997;
-  // Host values to try for a variable besides the random ones: each once,
-  // the others drawn at random; then one evaluation in four takes one of
-  // them, or a hair beside it.
+  // Host values to try for a variable besides the random ones: each once
+  // before any random draw for it, the others drawn at random, as long as
+  // time and cases allow; then one evaluation in four takes one of them,
+  // or a hair beside it.
   std::map<uint32_t, std::vector<double>> own;
   // After each evaluation: what is wrong, or an empty string.
   std::function<std::string(Gauge&)> check;
@@ -35,6 +36,8 @@ struct FuzzOptions {
 struct FuzzResult {
   long cases = 0;       // evaluations tried
   long failures = 0;
+  long own_given = 0;   // values in `own`, for the variables driven
+  long own_tried = 0;   // of those, how many had their evaluation
   std::string first;    // the first failure
   std::string replay;   // bench dump arguments that lead to it (clicks, values)
 };

@@ -842,9 +842,12 @@ class Check {
     const std::string names = join(read, ", ", " and "), unused = join(unread, ", ", ", ");
     return {Pass, std::to_string(r.cases) + " evaluations with random " +
                       (names.empty() ? std::string("(no variables read)") : names) +
-                      (own.found && !o.tokens.empty() ? " and " + std::to_string(own.found) +
-                                                            " of its own values and their neighbours"
-                                                      : "") +
+                      (r.own_given ? " and " + std::to_string(own.found) + " of its own values and their neighbours" +
+                                         (r.own_tried < r.own_given
+                                              ? " (" + std::to_string(r.own_tried) + " of their " +
+                                                    std::to_string(r.own_given) + " tries in the time)"
+                                              : "")
+                                   : "") +
                       (clickable(g).empty() ? "" : ", with clicks between") +
                       ", under random host FPU states: no fault, every text in its buffer" +
                       (unused.empty() ? "" : " (its records also name " + unused + ", whose value changed nothing)"),

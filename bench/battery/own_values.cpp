@@ -147,16 +147,21 @@ OwnValues own_values(Gauge& g, const std::vector<uint32_t>& tokens) {
         if (f && std::any_of(values.begin(), values.end(),
                              [&](double v) { return close_to(v, f) || close_to(v, 1 / f); }))
           factors.push_back(f);
+    // Each value itself first, then the neighbours: the first tries are
+    // those that matter most when time runs short.
+    std::vector<double> exact;
+    for (double v : values) {
+      exact.push_back(v);
+      for (double f : factors) exact.push_back(v * f), exact.push_back(v / f);
+    }
     std::set<uint64_t> tried;
     std::vector<double>& tries = out.tries[t];
     auto add = [&](double v) {
-      for (double n : with_neighbours(v))
-        if (tried.insert(std::bit_cast<uint64_t>(n)).second) tries.push_back(n);
+      if (tried.insert(std::bit_cast<uint64_t>(v)).second) tries.push_back(v);
     };
-    for (double v : values) {
-      add(v);
-      for (double f : factors) add(v * f), add(v / f);
-    }
+    for (double v : exact) add(v);
+    for (double v : exact)
+      for (double n : with_neighbours(v)) add(n);
   }
   return out;
 }
