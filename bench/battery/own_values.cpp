@@ -20,18 +20,22 @@ bool plausible(double v) {
 }
 
 // What the records say are values: a needle table's rows and a slider's
-// scales, each only where the record lies whole in the module.
+// scales, each only where the record lies whole in the module. The
+// infinities and NaNs are among the random draws already.
 void record_values(Gauge& g, std::vector<double>& out) {
+  auto add = [&](const double& v) {
+    if (std::isfinite(v)) out.push_back(v);
+  };
   for (ElementHeader* e : g.elements()) {
     if (e->element_type == Needle) {
       const auto* needle = reinterpret_cast<const NeedleElement*>(e);
       const int32_t rows = needle->point_count;
       if (rows > 0 && rows < 4096 && g.module.module_record(needle->point_table, size_t(rows) * sizeof(NeedleMapPoint)))
-        for (int32_t i = 0; i < rows; ++i) out.push_back(needle->point_table[i].value);
+        for (int32_t i = 0; i < rows; ++i) add(needle->point_table[i].value);
     } else if (e->element_type == Slider) {
       const auto* slider = reinterpret_cast<const SliderElement*>(e);
-      out.push_back(slider->axis_x.scale);
-      out.push_back(slider->axis_y.scale);
+      add(slider->axis_x.scale);
+      add(slider->axis_y.scale);
     }
   }
 }
@@ -108,7 +112,7 @@ void comparison_values(const PeFile& pe, std::vector<double>& out) {
       if (mod != 3) {
         const bool sib = rm == 4;
         const bool base_none = sib && i + 2 < size && (code[i + 2] & 7) == 5;
-        operand = sib + (mod == 1 ? 1 : mod == 2 ? 4 : (rm == 5 || (mod == 0 && base_none)) ? 4 : 0);
+        operand = sib + (mod == 1 ? 1 : mod == 2 ? 4 : (rm == 5 || base_none) ? 4 : 0);
       }
       const uint32_t immediate = i + 2 + operand;
       if (code[i] == 0x83 && immediate + 1 <= size) out.push_back(int8_t(code[immediate]));
