@@ -35,6 +35,14 @@ set(REFUSED_FIXED_BASE "it has no relocation table, so it loads only at its pref
 # 1000 is 2, every 2000 is 1, at any start. Over 2000 frames, 500 objects
 # at once is the least that fails as too much, unless some were given back
 # between. An hour is 3600 / 0.055 frames.
+#
+# A fault at one value the gauge singles out, which no random draw lands
+# on: the inputs row tries each value of its own before drawing, so the
+# replay names the first that faults: a constant of the code (12345.678),
+# the next double above one (9000.5 + 2^-39), a needle table's row that no
+# code holds (6553.6), 40 PSI in the host's units (40 x 163.84), a whole
+# number its code compares a longitude on 2^32 a turn with (1234567 x
+# 65536).
 set(later " of the 8 measurements after the first but not at each: it may be a slow leak, or a cache filling ")
 set(CHECK_ROWS
   # kind              result  row and words
@@ -58,6 +66,11 @@ set(CHECK_ROWS
   "UNINSTALL_CALLBACK |FAIL|reload +after uninstall and install the update called 0 callbacks, not 1"
   "LEAK               |FAIL|memory +GDI objects grew at each of 8 measurements, by 2000 over 2000 frames \\(1 a frame, about 65455 an hour"
   "HEAP_LEAK          |FAIL|memory +the process heap grew"
+  "AT_CONSTANT        |FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: bench dump [^ ]*check_at_constant.dll( [^ ]+)* LubePressure=12345.678( fpu=0x[0-9A-F]+)?\n"
+  "BESIDE_CONSTANT    |FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: bench dump [^ ]*check_beside_constant.dll( [^ ]+)* LubePressure=9000.5000000000018( fpu=0x[0-9A-F]+)?\n"
+  "AT_TABLE_VALUE     |FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: bench dump [^ ]*check_at_table_value.dll( [^ ]+)* LubePressure=6553.6000000000004( fpu=0x[0-9A-F]+)?\n"
+  "AT_CONVERTED_CONSTANT|FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: bench dump [^ ]*check_at_converted_constant.dll( [^ ]+)* LubePressure=6553.6000000000004( fpu=0x[0-9A-F]+)?\n"
+  "AT_WHOLE_NUMBER    |FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: bench dump [^ ]*check_at_whole_number.dll( [^ ]+)* Longitude=80908582912( fpu=0x[0-9A-F]+)?\n"
   "HANG_ON_INPUT --timeout 1|FAIL|inputs +the callback of element 2 \\(Needle\\) did not return within 1000 ms \\(likely cause: a loop that does not end for what it was given, or a wait that is never answered: bound every loop and wait, and test for infinities and NaNs before a loop\\). replay: bench dump [^ ]*check_hang_on_input.dll( [^ ]+)* LubePressure=[^ ]+( fpu=0x[0-9A-F]+)?\n"
   "HANG_LATE --timeout 1|FAIL|memory +the same fault as the fpu row: the callback of element 2 \\(Needle\\) did not return within 1000 ms at update 100 of the row, with the host's own values \\(the updates before returned\\)\n"
   "WRONG_CLEANUP      |FAIL|fpu +the callback of element 2 \\(Needle\\) removed 0 bytes of arguments, not 4 \\(likely cause: it is declared without the host's calling convention: declare it stdcall, as the frame's HOST_CALL does, so that it removes its own arguments\\)\n"
@@ -103,6 +116,15 @@ foreach(row IN LISTS CHECK_ROWS)
   endif()
   bench_run(bench_${name} ${exit_status} ARGS check $<TARGET_FILE:${name}> --seconds 1 ${options}
             MATCH "(^|\n)${result} ${words}[^\n]*\n" "${verdict}")
+endforeach()
+
+# A fault at a value of the gauge's own, found by the inputs row: its
+# replay, run with bench dump, meets the same fault.
+foreach(kind AT_CONSTANT BESIDE_CONSTANT AT_TABLE_VALUE AT_CONVERTED_CONSTANT AT_WHOLE_NUMBER)
+  string(TOLOWER "check_${kind}" name)
+  add_test(NAME bench_${name}_replay
+           COMMAND ${CMAKE_COMMAND} -DRUNNER=${RUNNER} -DPROGRAM=$<TARGET_FILE:bench> -DMODULE=$<TARGET_FILE:${name}>
+                   -DROW=inputs -P ${CMAKE_CURRENT_SOURCE_DIR}/check_replay.cmake)
 endforeach()
 
 # A callback that never returns, whatever it is given: each row that calls
@@ -165,7 +187,7 @@ set_tests_properties(bench_check_sound PROPERTIES FAIL_REGULAR_EXPRESSION "WARN"
 # gauge's records name Auxiliary, which it never reads; only it has a
 # mouse area to click between.
 bench_run(bench_check_vaneo2 0 ARGS check ${HOMING} --seconds 5 --json ${CMAKE_CURRENT_BINARY_DIR}/check_vaneo2.json
-          MATCH "\nPASS inputs +[0-9]+ evaluations with random Latitude, Longitude and Heading, with clicks between, under random host FPU states: no fault, every text in its buffer \\(its records also name Auxiliary, whose value changed nothing\\)\n"
+          MATCH "\nPASS inputs +[0-9]+ evaluations with random Latitude, Longitude and Heading and [0-9]+ of its own values and their neighbours, with clicks between, under random host FPU states: no fault, every text in its buffer \\(its records also name Auxiliary, whose value changed nothing\\)\n"
                 "verdict: ready\n$" NOMATCH "(FAIL|WARN) ")
 set_tests_properties(bench_check_vaneo2 PROPERTIES FIXTURES_SETUP check_json)
 add_test(NAME bench_check_json
@@ -231,7 +253,7 @@ foreach(row IN LISTS JSON_ENDS)
   set_tests_properties(bench_check_json_${case}_file PROPERTIES FIXTURES_REQUIRED check_json_${case})
 endforeach()
 bench_run(bench_check_oil 0 ARGS check ${OIL} --seconds 5
-          MATCH "\nPASS inputs +[0-9]+ evaluations with random LubePressure, under random host FPU states: no fault, every text in its buffer\n"
+          MATCH "\nPASS inputs +[0-9]+ evaluations with random LubePressure and [0-9]+ of its own values and their neighbours, under random host FPU states: no fault, every text in its buffer\n"
                 "verdict: ready\n$" NOMATCH "(FAIL|WARN) ")
 bench_run(bench_check_not_a_module 2 ARGS check ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/not_a_module.txt
           MATCH "^error: [^\n]*not a Windows executable")

@@ -1,7 +1,8 @@
 // Any host value, through the shipped modules, by the bench's own fuzz
-// battery (the one bench check runs): random bit patterns (NaNs,
-// infinities, subnormals, huge values) and random values in the real
-// ranges, random clicks between them, under random host FPU control words.
+// battery (the one bench check runs): each of the gauge's own values and
+// its neighbours, random bit patterns (NaNs, infinities, subnormals, huge
+// values) and random values in the real ranges, random clicks between
+// them, under random host FPU control words.
 // The battery checks every call for faults, text overruns and the calling
 // convention; on top, for our gauges: the oil callback's result is bit for
 // bit its input; the readout is 1 to 3 characters; the dot's offsets are
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "bench/battery/fuzz.h"
+#include "bench/battery/own_values.h"
 #include "bench/core/core.h"
 #include "tests/check.h"
 
@@ -35,6 +37,7 @@ void run(const char* path, long count, const std::function<std::string(Gauge&)>&
   b.routine(Routine::Update);
   FuzzOptions o;
   o.tokens = b.variables_read();
+  o.own = own_values(b, o.tokens).tries;
   o.cases = count;
   o.check = check;
   const FuzzResult r = fuzz(b, o);

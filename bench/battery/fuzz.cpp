@@ -1,5 +1,6 @@
 #include "bench/battery/fuzz.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -56,11 +57,37 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
     std::snprintf(text, sizeof text, " fpu=0x%04X", control);
     return std::string(text);
   };
-  auto set_values = [&] {
+  // The gauge's own values, each once in turn (the variables taking turns,
+  // so that each has its first values tried if time runs short), then at
+  // random.
+  struct Pinned {
+    uint32_t token;
+    double value;
+  };
+  std::vector<Pinned> own;
+  for (size_t i = 0, added = 1; added; ++i) {
+    added = 0;
+    for (uint32_t token : o.tokens)
+      if (auto it = o.own.find(token); it != o.own.end() && i < it->second.size())
+        own.push_back({token, it->second[i]}), ++added;
+  }
+  size_t own_done = 0;
+  Pinned beside{};
+  auto pick_own = [&]() -> const Pinned* {
+    if (own_done < own.size()) return &own[own_done++];
+    if (own.empty() || rng() % 4) return nullptr;
+    beside = own[rng() % own.size()];
+    if (rng() & 1) {  // a hair beside it: from 1e-3 of it down to 1e-15
+      const double scale = std::max(std::fabs(beside.value), 1.0) * std::pow(10.0, -double(3 + rng() % 13));
+      beside.value += std::uniform_real_distribution<double>(-scale, scale)(rng);
+    }
+    return &beside;
+  };
+  auto set_values = [&](const Pinned* pinned) {
     signalling = false;
     std::string args;
     for (uint32_t token : o.tokens) {
-      const uint64_t bits = any_value(token);
+      const uint64_t bits = pinned && pinned->token == token ? std::bit_cast<uint64_t>(pinned->value) : any_value(token);
       double v;
       std::memcpy(&v, &bits, 8);
       signalling |= signalling_nan(v);
@@ -85,7 +112,7 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
          (o.cases || o.seconds > 0)) {
     const size_t problems = host.problems.size();
     if (rng() % 8 == 0) {
-      const std::string values = set_values();
+      const std::string values = set_values(nullptr);
       const int x = int(rng() % uint64_t(width + 16)) - 8, y = int(rng() % uint64_t(height + 16)) - 8;
       host.control_word = any_control();
       const std::string click = values + control_text(host.control_word) + " click=" + std::to_string(x) + "," +
@@ -96,7 +123,7 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
         clicks.push_back(click);
       }
     }
-    std::string values = set_values();
+    std::string values = set_values(pick_own());
     host.control_word = any_control();
     values += control_text(host.control_word);
     if (o.trying) o.trying(earlier_clicks() + values);
@@ -114,5 +141,7 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
     if (b.module.faulted) break;
   }
   host.control_word = 0;
+  out.own_tried = long(own_done);
+  out.own_given = long(own.size());
   return out;
 }

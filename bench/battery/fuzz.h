@@ -3,11 +3,13 @@
 // variable it reads, random clicks in and around it between, each
 // evaluation under a random host FPU state. The bench's own checks run on
 // every call (faults, text buffers, the calling convention); a caller may
-// add its own.
+// add its own. Values of the gauge's own, given for a variable, are each
+// tried once before the random draws, and among them after.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +21,11 @@ struct FuzzOptions {
   long cases = 0;                // evaluations; 0: until the time is up
   double seconds = 0;            // 0: until `cases`
   uint64_t seed = 1997;
+  // Host values to try for a variable besides the random ones: each once
+  // before any random draw for it, the others drawn at random, as long as
+  // time and cases allow; then one evaluation in four takes one of them,
+  // or a hair beside it.
+  std::map<uint32_t, std::vector<double>> own;
   // After each evaluation: what is wrong, or an empty string.
   std::function<std::string(Gauge&)> check;
   // Before each click and evaluation: the bench dump arguments that lead
@@ -29,6 +36,8 @@ struct FuzzOptions {
 struct FuzzResult {
   long cases = 0;       // evaluations tried
   long failures = 0;
+  long own_given = 0;   // values in `own`, for the variables driven
+  long own_tried = 0;   // of those, how many had their evaluation
   std::string first;    // the first failure
   std::string replay;   // bench dump arguments that lead to it (clicks, values)
 };

@@ -40,6 +40,7 @@
 
 #include "bench/battery/fpu_states.h"
 #include "bench/battery/fuzz.h"
+#include "bench/battery/own_values.h"
 #include "bench/core/core.h"
 #include "bench/core/supervisor.h"
 #include "bench/core/variables.h"
@@ -821,10 +822,12 @@ class Check {
     o.tokens = variables_read(gauge(index));
     const std::vector<uint32_t> used = variables_used(index, o.tokens);
     Gauge& g = gauge(index);
+    const OwnValues own = own_values(g, o.tokens);
+    o.own = own.tries;
     o.seconds = options_.seconds;
     o.trying = [&](const std::string& args) { trying(args); };
     const FuzzResult r = fuzz(g, o);
-    const CheckFigures figures = {{"evaluations", double(r.cases)}};
+    const CheckFigures figures = {{"evaluations", double(r.cases)}, {"own_values", double(own.found)}};
     if (r.failures) {
       // A fault the host's own values show too is no fault of the values
       // the fuzz happened to draw: the replay says so, and quotes none.
@@ -839,6 +842,12 @@ class Check {
     const std::string names = join(read, ", ", " and "), unused = join(unread, ", ", ", ");
     return {Pass, std::to_string(r.cases) + " evaluations with random " +
                       (names.empty() ? std::string("(no variables read)") : names) +
+                      (r.own_given ? " and " + std::to_string(own.found) + " of its own values and their neighbours" +
+                                         (r.own_tried < r.own_given
+                                              ? " (" + std::to_string(r.own_tried) + " of their " +
+                                                    std::to_string(r.own_given) + " tries in the time)"
+                                              : "")
+                                   : "") +
                       (clickable(g).empty() ? "" : ", with clicks between") +
                       ", under random host FPU states: no fault, every text in its buffer" +
                       (unused.empty() ? "" : " (its records also name " + unused + ", whose value changed nothing)"),

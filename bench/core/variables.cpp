@@ -8,15 +8,19 @@
 
 #include "frame/records.h"
 
-// What the bench knows of the host's variables: their units, and the range
-// a flight gives them.
+// What the bench knows of the host's variables: their units, the range a
+// flight gives them, and the units a gauge may convert them to (a
+// meridian's full circle is 40,007,000 m; a turn of longitude 2^48).
+constexpr double kPi = 3.14159265358979323846, kMeridian = 40007000, kTurn = 281474976710656.0;
 constexpr HostVariableInfo kVariables[] = {
-    {"Auxiliary", Auxiliary, "no unit; named by the homing readout, never read", -1e6, 1e6},
+    {"Auxiliary", Auxiliary, "no unit; named by the homing readout, never read", -1e6, 1e6, {}},
     {"Latitude", Latitude, "metres north of the equator along a 40,007,000 m meridian",
-     -90 * 111130.56, 90 * 111130.56},
-    {"Longitude", Longitude, "2^48 per turn eastward from Greenwich", 0, 281474976710656.0},
-    {"Heading", Heading, "degrees clockwise from north", 0, 360},
-    {"LubePressure", LubePressure, "16384 per 100 PSI", 0, 16384 * 1.2},
+     -90 * 111130.56, 90 * 111130.56,
+     {kMeridian / 360, kMeridian / 21600, kMeridian / 1296000, kMeridian / (2 * kPi)}},  // degrees, minutes, seconds, radians
+    {"Longitude", Longitude, "2^48 per turn eastward from Greenwich", 0, kTurn,
+     {kTurn / 360, kTurn / 21600, kTurn / (2 * kPi), 65536, kTurn}},  // degrees, minutes, radians, 2^32 a turn, turns
+    {"Heading", Heading, "degrees clockwise from north", 0, 360, {180 / kPi}},  // radians
+    {"LubePressure", LubePressure, "16384 per 100 PSI", 0, 16384 * 1.2, {163.84}},  // PSI
 };
 
 const std::vector<HostVariableInfo>& host_variables() {

@@ -12,6 +12,9 @@ struct HostVariableInfo {
   uint32_t token;
   const char* unit;
   double low, high;
+  // The units a gauge may read it in besides its own, as host units in
+  // one of them (degrees, radians, PSI...); 0 ends the list.
+  double per_unit[5];
 };
 const std::vector<HostVariableInfo>& host_variables();
 const HostVariableInfo* variable_info(uint32_t token);  // null for others
