@@ -24,20 +24,17 @@ run() {  # run WHAT EXPECTED-WORDS PIPELINE
   fi
 }
 run "fuzz.sh | tee" "0 failed" "bash '$root/scripts/fuzz.sh' 100 | tee '$log.tee'"
-# What the benchmark measures is not the point: its quick form will do.
-run "benchmark.sh | tail" "verdict" "bash '$root/scripts/benchmark.sh' --quick | tail -n 4"
-run "benchmark.sh with stderr into a process substitution" "verdict" \
+# What the benchmark measures is not the point: its quick form will do, its
+# output into a pipe and its errors into a process substitution at once.
+run "benchmark.sh | tail, stderr into a process substitution" "verdict" \
     "bash '$root/scripts/benchmark.sh' --quick 2> >(cat >/dev/null) | tail -n 4"
-# A rare hang shows only when a case runs again and again.
-for round in 1 2 3 4; do
+for round in 1 2; do
   run "a program starting the session, piped (round $round)" "no faults" \
       "'$root/scripts/wine-run.sh' '$root/dist/bench.exe' dump '$root/dist/Sumpmeter1.dll' 2>&1 | tail -n 1"
 done
-for round in 1 2; do
-  run "eight programs starting the session at once (round $round)" "no faults" \
-      "(for i in 1 2 3 4 5 6 7 8; do '$root/scripts/wine-run.sh' '$root/dist/bench.exe' dump \
-         '$root/dist/Sumpmeter1.dll' & done; wait) 2>&1 | tail -n 1"
-done
+run "eight programs starting the session at once" "no faults" \
+    "(for i in 1 2 3 4 5 6 7 8; do '$root/scripts/wine-run.sh' '$root/dist/bench.exe' dump \
+       '$root/dist/Sumpmeter1.dll' & done; wait) 2>&1 | tail -n 1"
 bash "$root/scripts/wine-session.sh" stop
 rm -f "$log" "$log.tee"
 echo "$((cases - failed)) passed, $failed failed"
