@@ -153,8 +153,8 @@ int command_dump(int argc, char** argv, const Options& options) {
   for (int i = 3; i < argc && gauges.size() > 1; ++i)
     if (!_strnicmp(argv[i], "click=", 6)) {
       std::fprintf(stderr, "error: argument %d, \"%s\": a click goes to one gauge, and %s holds %zu: %s; "
-                   "name one as %s!GAUGE\n", i - 2, argv[i], argv[2], gauges.size(),
-                   gauges[0]->module.gauge_names().c_str(), argv[2]);
+                   "name one as %s\n", i - 2, argv[i], argv[2], gauges.size(),
+                   gauges[0]->module.gauge_names().c_str(), shell_word(std::string(argv[2]) + "!GAUGE").c_str());
       return 2;
     }
   if (!apply_arguments(*gauges[0], argc, argv, 3)) return 2;
