@@ -78,10 +78,11 @@ int usage() {
   return 2;
 }
 
-// What is wrong with the command line, on one line, then the usage.
+// What is wrong with the command line, on one line alone: the usage is
+// one option away.
 int wrong(const std::string& what) {
-  std::fprintf(stderr, "error: %s\n", what.c_str());
-  return usage();
+  std::fprintf(stderr, "error: %s; see --help\n", what.c_str());
+  return 2;
 }
 
 // Takes "NAME VALUE" out of the arguments. True when NAME is not there
