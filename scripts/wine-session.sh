@@ -109,7 +109,7 @@ make_prefix() {
   timeout 60 wineserver -w 9>&- || end_session
 }
 
-case "${1:-start}" in
+case "${1-}" in
   make)
     close_inherited
     mkdir -p "$(dirname "$WINEPREFIX")"
@@ -151,7 +151,7 @@ EOF
     end_session
     ;;
   *)
-    echo "usage: wine-session.sh start | own | stop | make" >&2
+    echo "usage: wine-session.sh start | own | stop | make (see the top of $0)" >&2
     exit 2
     ;;
 esac

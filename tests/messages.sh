@@ -141,6 +141,9 @@ check 0 out "needle: returned nan" -- "$run" "$bench" dump "$floor" fpu=0x0000 L
 check 0 out "needle: returned -3\$" -- "$run" "$bench" dump "$floor" LubePressure=snan LubePressure=-2.5 fpu=0x0372
 check 0 out "no faults" -- "$run" "$bench" dump "$floor" fpu=0x0372 LubePressure=nan
 check 2 err "cut.gau is cut short: section .text ends at byte [0-9]+, the file at 3000" -- "$run" "$bench" dump "$work/cut.gau"
+check 2 errline "^usage: wine-session.sh start \| own \| stop \| make \(see the top of [^ ]*wine-session.sh\)\$" \
+  -- bash "$root/scripts/wine-session.sh"
+check 2 errline "^usage: wine-session.sh start \| own \| stop \| make " -- bash "$root/scripts/wine-session.sh" begin
 check 2 err "CASES must be a whole number from 1 up, not \"abc\"" -- bash "$root/scripts/fuzz.sh" abc
 check 2 err "CASES must be a whole number from 1 up, not \"-5\"" -- bash "$root/scripts/fuzz.sh" -5
 check 2 err "DISPLAY is :99, but the session takes its display from WINE_DISPLAY: run with WINE_DISPLAY=:99" \
