@@ -87,6 +87,7 @@ check 2 errline "^error: --json needs a file name; see --help\$" -- "$run" "$ben
 check 2 errline "^error: --seconds needs a whole number from 1 to 3600; see --help\$" -- "$run" "$bench" check "$homing" --seconds
 check 2 errline "^error: --seconds needs a whole number from 1 to 3600; see --help\$" \
   -- "$run" "$bench" check "$homing" --seconds --json "$work/c.json"
+check 2 errline "^error: --smooth is for bench panel's draw and view; see --help\$" -- "$run" "$bench" draw "$homing" "$work/s.png" --smooth
 check 2 errline "^error: --seconds takes a whole number from 1 to 3600, not \"0\"; see --help\$" -- "$run" "$bench" check "$homing" --seconds 0
 # A --json file that cannot be written is found before the check runs.
 check 2 err "^error: cannot write the --json file [^ ]*/no_folder/c.json: No such file or directory\$" \

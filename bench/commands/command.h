@@ -18,6 +18,7 @@ struct Options {
   std::string json;             // --json FILE: check's rows for a program
   std::string window;           // --window NN: panel's window, as written
   std::string gauges;           // --gauges DIR: where panel finds the modules
+  bool smooth = false;          // --smooth: panel's gauges scaled by area
 };
 
 // MODULE or MODULE!GAUGE, as panel.cfg names a gauge: the gauge by the

@@ -158,6 +158,7 @@ int command_panel(int argc, char** argv, const Options& options) {
   if (!std::strcmp(argv[3], "check")) return panel_check(argv[2], window, argc, argv, 3, options);
   panel::Panel p;
   p.host.timeout_ms = options.timeout_ms;
+  p.smooth = options.smooth;
   std::string fatal;
   if (!p.open(argv[2], window, options.gauges, fatal)) {
     for (const std::string& e : p.errors()) std::fprintf(stderr, "error: %s\n", e.c_str());
