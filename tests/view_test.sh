@@ -4,6 +4,7 @@
 # import. Each screenshot's gauge area must equal, pixel for pixel, what
 # `bench draw` draws for the same state:
 #   - the homing gauge shows "OFF", and after a click in the window "0.0";
+#     the title names the gauge (MODULE!GAUGE), the new build's after a load;
 #   - the file is overwritten with another build (here the oil pressure
 #     module): the window picks it up and shows it;
 #   - keys pick LubePressure and raise it by 60 PSI: the needle moves;
@@ -112,6 +113,9 @@ ok
 [ "$(compare -metric AE "$work/homing_off.png" "$work/homing_on.png" null: 2>&1 | cut -d' ' -f1)" != 0 ] &&
   ok || fail "the drawings of OFF and 0.0 differ"
 shows homing_off "homing off, the readout \"OFF\""
+# The title names the gauge shown, as panel.cfg names it.
+xdotool getwindowname "$wid" | grep -q '^bench view - gauge.gau!vaneo2 - \[Latitude=0\] ' && ok ||
+  fail "the title names gauge.gau!vaneo2 ($(xdotool getwindowname "$wid"))"
 xdotool mousemove --window "$wid" 120 120 click 1
 shows homing_on "after a click, homing on at home: \"0.0\" and the dot ahead"
 
@@ -119,6 +123,8 @@ shows homing_on "after a click, homing on at home: \"0.0\" and the dot ahead"
 build_over "$oil"
 shows oil_0 "the rebuilt module (the oil pressure gauge) at 0 PSI"
 grep -q "loaded" "$work/view.log" && ok || fail "the window said nothing of the new load"
+xdotool getwindowname "$wid" | grep -q '^bench view - gauge.gau!Vexo.Sumpmeter1 - ' && ok ||
+  fail "the title names the new build's gauge, gauge.gau!Vexo.Sumpmeter1 ($(xdotool getwindowname "$wid"))"
 
 # Keys: Tab until LubePressure is picked, then six Page Ups of 10 PSI.
 for _ in 1 2 3 4 5 6; do
