@@ -15,7 +15,9 @@
 #     shows the build after it; on Escape it ends with status 1 (the module
 #     faulted) and leaves no copy of a module in the Temp folder;
 #   - `bench panel ... view` of the fixture panel shows what `bench panel
-#     ... draw` draws, and a click on its homing gauge turns homing on there.
+#     ... draw` draws, and a click on its homing gauge turns homing on there;
+#   - at --scale 4 the panel (1280 pixels wide) does not fit the 800 x 600
+#     screen: it is shown at --scale 2, and the console says so.
 # The Wine session has to know the display, so this runs in a Wine prefix
 # of its own, with a session it starts and stops.
 #   view_test.sh ROOT BENCH HOMING_MODULE OIL_MODULE HANGING_MODULE PREFIX PANEL_CFG GAUGES_DIR
@@ -65,6 +67,7 @@ panel_draw() {  # panel_draw OUT ARGUMENTS...
 }
 panel_draw panel_off
 panel_draw panel_on click=40,40
+panel_draw panel_off_2 --scale 2
 
 # Pixels that differ between the window's gauge area and a drawing.
 differ() {  # differ EXPECTED
@@ -188,6 +191,21 @@ if find_window "^bench panel"; then
   [ $status -eq 0 ] && ok || fail "panel view ended with status $status, not 0: $(cat "$work/panel.log")"
 else
   fail "the panel's window did not open: $(cat "$work/panel.log")"
+fi
+
+# Too large for the screen at --scale 4.
+"$root/scripts/wine-run.sh" "$bench" panel "$panel" --gauges "$gauges" view --scale 4 >"$work/live.log" 2>/dev/null &
+view=$!
+if find_window "^bench panel"; then
+  ok
+  shows panel_off_2 "the panel at --scale 4 on an 800 x 600 screen: shown at --scale 2"
+  grep -q "^panel: at --scale 4 the frame would be 1280 x 512 pixels, more than the screen's 800 x [0-9]* holds: shown at --scale 2" \
+    "$work/live.log" && ok || fail "the console does not say the panel is shown at --scale 2: $(cat "$work/live.log")"
+  xdotool key --window "$wid" Escape >/dev/null 2>&1
+  wid=
+  wait "$view"
+else
+  fail "the panel's window at --scale 4 did not open: $(cat "$work/live.log")"
 fi
 
 echo "$passed passed, $failed failed"
