@@ -59,10 +59,6 @@ bool is_picture_name(std::string name);
 // person, "outside the gauge's 63 x 63 pixels (...)", or empty.
 std::string click_outside(const Gauge& gauge, int x, int y);
 
-// A variable's value as a person reads it: "3.0'N" (minutes of arc),
-// "60.0 PSI"; empty for a variable with no such unit.
-std::string for_people(uint32_t token, double value);
-
 // The variables the bench knows by name, with their units, a line each.
 std::string known_variables();
 

@@ -10,17 +10,6 @@ constexpr UINT kTickMs = 55;          // 18 updates a second
 constexpr DWORD kSettleMs = 1000;     // a build is loaded once unchanged this long
 constexpr int kMinimumWidth = 360;    // room for a status line of some words
 
-// How far one key press moves a variable: a minute of arc, a degree, a PSI.
-double small_step(uint32_t token) {
-  switch (token) {
-    case Latitude: return 40007000.0 / 21600;            // one minute of latitude
-    case Longitude: return 281474976710656.0 / 21600;    // one minute of longitude
-    case Heading: return 1;
-    case LubePressure: return 163.84;
-  }
-  return 1;
-}
-
 }  // namespace
 
 bool WatchedFile::read(FILETIME& t, uint64_t& s) const {
@@ -199,7 +188,7 @@ void LiveWindow::key(WPARAM k) {
   if (tokens.empty()) return;
   if (k == VK_TAB) selected = (selected + 1) % tokens.size();
   const uint32_t token = tokens[selected % tokens.size()];
-  const double step = small_step(token);
+  const double step = person_step(token);  // a minute of arc, a degree, a PSI
   if (k == VK_UP) variables[token & 255] += step;
   if (k == VK_DOWN) variables[token & 255] -= step;
   if (k == VK_PRIOR) variables[token & 255] += 10 * step;
