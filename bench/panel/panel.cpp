@@ -118,7 +118,7 @@ bool Panel::open(const std::string& cfg, std::optional<int> number, const std::s
   }
   window = *chosen;
   if (!window.file.empty()) {
-    const std::string error = load_bitmap_file(folder_of(cfg) + window.file, background_);
+    const std::string error = load_bitmap_file(background_path(), background_);
     if (!error.empty())
       background_error_ = cfg + ":" + std::to_string(window.line) + ": the window's bitmap (file=" +
                           window.file + "): " + error;
@@ -131,6 +131,10 @@ bool Panel::open(const std::string& cfg, std::optional<int> number, const std::s
     if (!known) modules.push_back({.name = line.module});
   }
   return true;
+}
+
+std::string Panel::background_path() const {
+  return window.file.empty() ? "" : folder_of(cfg_path) + window.file;
 }
 
 std::string Panel::find_module(const std::string& name) const {

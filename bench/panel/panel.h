@@ -105,6 +105,9 @@ class Panel {
   std::vector<std::string> errors() const;
   bool faulted() const;
   int drawn() const;  // gauge lines drawn
+  // The window's bitmap file (file= in the folder of the panel.cfg), or
+  // empty when the window names none.
+  std::string background_path() const;
   // The host variables the gauges read, first seen first.
   const std::vector<uint32_t>& variables() const { return variables_; }
 
