@@ -108,6 +108,13 @@ static_assert(offsetof(PanelServices, trigger_event) == 0x90);
 static_assert(offsetof(PanelServices, read_variable) == 0xA0);
 static_assert(sizeof(PanelServices) == 0xA4);
 
+// The entries of PanelServices the gauges call, by their field names, which
+// the bench's reports use too.
+#define PANEL_SERVICES_USED(X)                                                           \
+  X(query_elements) X(install_elements) X(initialize_elements) X(update_elements)        \
+  X(generate_elements) X(draw_elements) X(uninstall_elements) X(install_mouse_areas)     \
+  X(register_mouse_areas) X(uninstall_mouse_areas) X(trigger_event) X(read_variable)
+
 constexpr uint32_t ClickEvent = 0x10000;  // sent through trigger_event on a click
 
 // ---------------------------------------------------------------------------
@@ -172,15 +179,31 @@ static_assert(offsetof(GaugeHeader, host_param_0) == 40);
 static_assert(offsetof(GaugeHeader, host_param_1) == 44);
 static_assert(offsetof(GaugeHeader, host_reserved) == 48);
 
+// The header's routine fields, in their order, which is the order of the
+// host's calls; the bench's reports name the routines so.
+#define GAUGE_HEADER_ROUTINES(X) \
+  X(gauge_query) X(gauge_install) X(gauge_initialize) X(gauge_update) X(gauge_generate) X(gauge_draw) X(gauge_uninstall)
+
 // ---------------------------------------------------------------------------
 // Elements
 
-enum ElementType : uint32_t {
-  StaticImage = 0,  // StaticImageElement
-  Needle = 1,       // NeedleElement
-  String = 2,       // StringElement
-  Slider = 3,       // SliderElement
-};
+// The element types, each with its value and record; the names are the
+// bench's words for them too.
+#define GAUGE_ELEMENT_TYPES(X) \
+  X(StaticImage, 0)  /* StaticImageElement */ \
+  X(Needle, 1)       /* NeedleElement */ \
+  X(String, 2)       /* StringElement */ \
+  X(Slider, 3)       /* SliderElement */
+#define GAUGE_ENUM_ENTRY(name, value) name = value,
+#define GAUGE_NAME_CASE(name, value) \
+  case value:                        \
+    return #name;
+
+enum ElementType : uint32_t { GAUGE_ELEMENT_TYPES(GAUGE_ENUM_ENTRY) };
+constexpr const char* element_type_name(uint32_t type) {  // null for no type
+  switch (type) { GAUGE_ELEMENT_TYPES(GAUGE_NAME_CASE) }
+  return nullptr;
+}
 
 enum ImageFlags : uint32_t {
   Hidden = 0x40000000,  // while set, the host does not show the element
@@ -312,12 +335,19 @@ static_assert(offsetof(StringElement, max_length) == 292);
 // ---------------------------------------------------------------------------
 // Mouse areas: a contiguous list of nested groups, ended by ListEnd.
 
-enum MouseAreaKind : uint32_t {
-  ListEnd = 0,    // last record of the list
-  Parent = 1,     // opens a group; its box is the group's
-  Child = 2,      // one area inside the innermost open group
-  ParentEnd = 3,  // closes the innermost group
-};
+// ListEnd: the last record of the list. Parent: opens a group; its box is
+// the group's. Child: one area inside the innermost open group. ParentEnd:
+// closes the innermost group.
+#define GAUGE_MOUSE_AREA_KINDS(X) X(ListEnd, 0) X(Parent, 1) X(Child, 2) X(ParentEnd, 3)
+
+enum MouseAreaKind : uint32_t { GAUGE_MOUSE_AREA_KINDS(GAUGE_ENUM_ENTRY) };
+constexpr const char* mouse_area_kind_name(uint32_t kind) {  // null for no kind
+  switch (kind) { GAUGE_MOUSE_AREA_KINDS(GAUGE_NAME_CASE) }
+  return nullptr;
+}
+
+// The mouse events an area selects in event_flags; the one the gauges use.
+constexpr uint32_t MouseLeftPress = 0x20000000;  // the left button pressed
 
 struct MouseArea {
   MouseAreaKind kind;     // module

@@ -1,21 +1,32 @@
-// Home-point navigation: the homing gauge's state and routines.
+// Home-point navigation: the homing gauge's routines.
+//
+// Reads:   the host's Latitude, Longitude and Heading, through read_variable
+//          into the module's own variables (the dot, a click), and the
+//          readout's sources, Latitude and Longitude, as the host fills
+//          them (the readout);
+//          the module's state: homing on or off, and the home point.
+// Writes:  vaneo2_readout's text, the distance in nautical miles ("OFF" while
+//          homing is off, "---" with no usable position);
+//          vaneo2_dot's Hidden flag (set while homing is off);
+//          the module's state, on a click: homing toggled, the present
+//          position stored as home.
+// Returns: the dot's offsets from its centre in pixels (dot_x_position,
+//          dot_y_position), the readout's argument unchanged.
 #pragma once
 
 #include <cstdint>
 
 #include "frame/records.h"
 
-// Module state, zero at load.
-extern int32_t homing_active;   // 0 off, 1 on; only toggle_homing changes it
-extern int32_t home_latitude;   // host latitude units, truncated
-extern int32_t home_longitude;  // 2^32 units per turn, low 32 bits, signed
-
+// The home point's offsets from the present position on a flat earth.
 struct HomeOffset {
-  double north;     // N, minutes of arc
-  double east;      // E, minutes of arc
-  double distance;  // R, nautical miles
+  double north_min;    // minutes of arc of latitude, north positive
+  double east_min;     // minutes of arc of longitude, scaled by the mean cosine of the two latitudes
+  double distance_nm;  // their length, a minute of arc being a nautical mile
 };
-HomeOffset home_offset(double present_latitude, double present_longitude);
+// From the present position in the host's units: metres north along its
+// 40,007,000 m meridian, and 2^48 per turn eastward.
+HomeOffset home_offset(double present_latitude_m, double present_longitude_bam48);
 
 uint32_t HOST_CALL toggle_homing(uint32_t, uint32_t);
 long double HOST_CALL dot_x_position(ModuleVariable*);

@@ -87,7 +87,7 @@ constinit ElementList vaneo2_root = {&vaneo2_face.header, nullptr};
 constinit MouseArea vaneo2_mouse_areas[6] = {
     {.kind = Parent, .cursor = -1},
     {.kind = Parent, .width = 63, .height = 63, .cursor = -1},
-    {.kind = Child, .width = 63, .height = 63, .cursor = 5, .event_flags = 0x20000000,
+    {.kind = Child, .width = 63, .height = 63, .cursor = 5, .event_flags = MouseLeftPress,
      .handler = toggle_homing},
     mouse_parent_end,
     mouse_parent_end,

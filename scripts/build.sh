@@ -9,4 +9,4 @@ cmake -S "$root" -B "$root/build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-
 cmake --build "$root/build" -j"$(nproc)"
 # What a pilot would see, drawn by the bench from the built modules.
 bash "$root/scripts/previews.sh"
-echo "built: dist/Sumpmeter1.dll dist/vaneo2.gau dist/gauges-*.zip dist/bench.exe, pictures in dist/preview/"
+echo "built: $(cat "$root/build/modules.txt") dist/gauges-*.zip dist/bench.exe, pictures in dist/preview/"

@@ -138,7 +138,7 @@ make_prefix() {
   touch "$WINEPREFIX/.made" && rm -f "$WINEPREFIX/.making"
 }
 
-case "${1:-start}" in
+case "${1-}" in
   make)
     close_inherited
     mkdir -p "$(dirname "$WINEPREFIX")"
@@ -180,7 +180,7 @@ EOF
     end_session
     ;;
   *)
-    echo "usage: wine-session.sh start | own | stop | make" >&2
+    echo "usage: wine-session.sh start | own | stop | make (see the top of $0)" >&2
     exit 2
     ;;
 esac

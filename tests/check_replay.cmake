@@ -1,5 +1,5 @@
 # Runs bench check on a module, takes the bench dump command line that a
-# row's FAIL prints as its replay, and runs it: the dump must meet the
+# row's FAIL prints as its replay (quoted for a POSIX shell), and runs it: the dump must meet the
 # fault the check met, in the same words.
 #   cmake -DRUNNER=wine-run.sh -DPROGRAM=bench.exe -DMODULE=... -DROW=inputs -P check_replay.cmake
 execute_process(COMMAND ${RUNNER} ${PROGRAM} check ${MODULE} --seconds 1
@@ -10,13 +10,13 @@ if(NOT out MATCHES "(^|\n)FAIL ${ROW} +([^\n]*)\n")
   message(FATAL_ERROR "no FAIL ${ROW} row")
 endif()
 set(found "${CMAKE_MATCH_2}")
-if(NOT found MATCHES "^(.*). replay: bench dump ([^\n]*)$")
+if(NOT found MATCHES "^(.*). replay: scripts/wine-run.sh [^ ]+ dump ([^\n]*)$")
   message(FATAL_ERROR "the ${ROW} row holds no replay: ${found}")
 endif()
 set(fault "${CMAKE_MATCH_1}")
 set(replay "${CMAKE_MATCH_2}")
 string(REGEX REPLACE " \\(likely cause: .*$" "" fault "${fault}")
-separate_arguments(arguments WINDOWS_COMMAND "${replay}")
+separate_arguments(arguments UNIX_COMMAND "${replay}")
 
 execute_process(COMMAND ${RUNNER} ${PROGRAM} dump ${arguments}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out TIMEOUT 300)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What a user meets on a wrong command line: each case, the exit status, the
 # stream the words must be on (help on standard output, errors on standard
-# error and nothing on standard output), and the words.
+# error and nothing on standard output; errline: standard error holds that
+# one line and nothing else), and the words.
 #   messages.sh ROOT BENCH HOMING OIL WIDE_FACE NO_PICTURE FLOOR
 # (WIDE_FACE: a 64 x 40 face under a 20 x 20 click area; NO_PICTURE: a
 # gauge with no background bitmap; FLOOR: a needle at the whole units below
@@ -39,13 +40,15 @@ check() {  # check STATUS STREAM WORDS -- COMMAND...
   } &
 }
 judge() {
-  local n want stream words status passed=0 failed=0
+  local n want stream words status file passed=0 failed=0
   for n in $(seq $cases); do
     { read -r want; read -r stream; read -r words; } <"$work/$n.want"
     status=$(cat "$work/$n.status")
     sed -i 's/\r$//' "$work/$n.out" "$work/$n.err"  # Windows line ends
-    if [ "$status" -ne "$want" ] || ! grep -qE -- "$words" "$work/$n.$stream" ||
-       { [ "$stream" = err ] && [ -s "$work/$n.out" ]; }; then
+    file="$work/$n.${stream%line}"
+    if [ "$status" -ne "$want" ] || ! grep -qE -- "$words" "$file" ||
+       { [ "$stream" != out ] && [ -s "$work/$n.out" ]; } ||
+       { [ "$stream" = errline ] && [ "$(wc -l <"$file")" -ne 1 ]; }; then
       echo "FAILED: $(cat "$work/$n.command") gave status $status (not $want); standard $stream should hold \"$words\":"
       sed 's/^/  out: /' "$work/$n.out"; sed 's/^/  err: /' "$work/$n.err"
       failed=$((failed + 1))
@@ -59,8 +62,8 @@ judge() {
 check 0 out "^usage: bench dump" -- "$run" "$bench" --help
 check 0 out "LubePressure \(148\): 16384 per 100 PSI" -- "$run" "$bench" --help
 check 2 err "^usage: bench dump" -- "$run" "$bench"
-check 2 err "^error: no command \"dupm\"" -- "$run" "$bench" dupm "$homing"
-check 2 err "^error: --scale takes a whole number from 1 to 32, not \"0\"" -- "$run" "$bench" draw "$homing" "$work/a.png" --scale 0
+check 2 errline "^error: no command \"dupm\" \(dump, draw, scenario, view, check, panel\); see --help\$" -- "$run" "$bench" dupm "$homing"
+check 2 errline "^error: --scale takes a whole number from 1 to 32, not \"0\"; see --help\$" -- "$run" "$bench" draw "$homing" "$work/a.png" --scale 0
 check 2 err "^error: the picture's name must end in .png or .bmp, not \"Latitude=0\"" -- "$run" "$bench" draw "$homing" Latitude=0
 # An output folder that is not there is named before the module is loaded
 # (nothing on standard output: no click was made); a scenario makes its own.
@@ -78,23 +81,24 @@ check 2 err "^error: argument 1, \"256=1\": token 256 $out_of_range" -- "$run" "
 check 2 err "^error: argument 1, \"0=1\": token 0 $out_of_range" -- "$run" "$bench" dump "$homing" 0=1
 check 2 err "^error: argument 2, \"300=5\": token 300 $out_of_range" -- "$run" "$bench" view "$homing" Heading=1 300=5
 check 2 err "token.txt:1: token 300 $out_of_range" -- "$run" "$bench" scenario "$homing" "$work/token.txt" "$work/t"
-# An option without its value, a missing or extra argument: what is wrong,
-# then the usage.
-check 2 err "^error: --json needs a file name\$" -- "$run" "$bench" check "$homing" --json
-check 2 err "^error: --seconds needs a whole number from 1 to 3600\$" -- "$run" "$bench" check "$homing" --seconds
-check 2 err "^error: --seconds needs a whole number from 1 to 3600\$" \
+# An option without its value or with a wrong one, a missing or extra
+# argument: what is wrong, on one line alone.
+check 2 errline "^error: --json needs a file name; see --help\$" -- "$run" "$bench" check "$homing" --json
+check 2 errline "^error: --seconds needs a whole number from 1 to 3600; see --help\$" -- "$run" "$bench" check "$homing" --seconds
+check 2 errline "^error: --seconds needs a whole number from 1 to 3600; see --help\$" \
   -- "$run" "$bench" check "$homing" --seconds --json "$work/c.json"
+check 2 errline "^error: --smooth is for bench panel's draw and view; see --help\$" -- "$run" "$bench" draw "$homing" "$work/s.png" --smooth
+check 2 errline "^error: --seconds takes a whole number from 1 to 3600, not \"0\"; see --help\$" -- "$run" "$bench" check "$homing" --seconds 0
 # A --json file that cannot be written is found before the check runs.
 check 2 err "^error: cannot write the --json file [^ ]*/no_folder/c.json: No such file or directory\$" \
   -- "$run" "$bench" check "$homing" --json "$work/no_folder/c.json"
-check 2 err "^error: --timeout needs a whole number from 1 to 3600\$" -- "$run" "$bench" dump "$homing" --timeout
-check 2 err "^error: --scale needs a whole number from 1 to 32\$" -- "$run" "$bench" draw "$homing" "$work/a.png" --scale
-check 2 err "^error: check takes one module; extra argument \"B\"\$" -- "$run" "$bench" check "$homing" B
-check 2 err "^usage: bench dump" -- "$run" "$bench" check "$homing" B
-check 2 err "^error: check takes one module; the module is missing\$" -- "$run" "$bench" check
-check 2 err "^error: draw takes a module and a picture file; the picture file is missing\$" \
+check 2 errline "^error: --timeout needs a whole number from 1 to 3600; see --help\$" -- "$run" "$bench" dump "$homing" --timeout
+check 2 errline "^error: --scale needs a whole number from 1 to 32; see --help\$" -- "$run" "$bench" draw "$homing" "$work/a.png" --scale
+check 2 errline "^error: check takes one module; extra argument \"B\"; see --help\$" -- "$run" "$bench" check "$homing" B
+check 2 errline "^error: check takes one module; the module is missing; see --help\$" -- "$run" "$bench" check
+check 2 errline "^error: draw takes a module and a picture file; the picture file is missing; see --help\$" \
   -- "$run" "$bench" draw "$homing"
-check 2 err "^error: scenario takes a module, a scenario file and a folder for the frames; the folder for the frames is missing\$" \
+check 2 errline "^error: scenario takes a module, a scenario file and a folder for the frames; the folder for the frames is missing; see --help\$" \
   -- "$run" "$bench" scenario "$homing" "$work/corner.txt"
 # A file that cannot be a module, said the same by every command.
 check 2 err "^error: [^ ]*empty.gau is empty \(0 bytes\)\$" -- "$run" "$bench" dump "$work/empty.gau"
@@ -138,6 +142,9 @@ check 0 out "needle: returned nan" -- "$run" "$bench" dump "$floor" fpu=0x0000 L
 check 0 out "needle: returned -3\$" -- "$run" "$bench" dump "$floor" LubePressure=snan LubePressure=-2.5 fpu=0x0372
 check 0 out "no faults" -- "$run" "$bench" dump "$floor" fpu=0x0372 LubePressure=nan
 check 2 err "cut.gau is cut short: section .text ends at byte [0-9]+, the file at 3000" -- "$run" "$bench" dump "$work/cut.gau"
+check 2 errline "^usage: wine-session.sh start \| own \| stop \| make \(see the top of [^ ]*wine-session.sh\)\$" \
+  -- bash "$root/scripts/wine-session.sh"
+check 2 errline "^usage: wine-session.sh start \| own \| stop \| make " -- bash "$root/scripts/wine-session.sh" begin
 check 2 err "CASES must be a whole number from 1 up, not \"abc\"" -- bash "$root/scripts/fuzz.sh" abc
 check 2 err "CASES must be a whole number from 1 up, not \"-5\"" -- bash "$root/scripts/fuzz.sh" -5
 check 2 err "DISPLAY is :99, but the session takes its display from WINE_DISPLAY: run with WINE_DISPLAY=:99" \

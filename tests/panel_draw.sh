@@ -6,6 +6,9 @@
 #   - the fixture panel as it stands;
 #   - the same window in units of half a pixel (size_mm twice the bitmap,
 #     every number doubled): the same picture;
+#   - the fixture panel with --smooth: each gauge scaled by area (the oil
+#     gauge shrunk from 101 to 80 pixels, middle enlarged by half, the
+#     others at their own size), as panel_expected --smooth puts it together;
 #   - the fixture panel after clicks at window pixels, each gauge's last
 #     pixel and the pixels just outside its edges: each gauge that has a
 #     handler is toggled once (homing on, the needles hidden), as its own
@@ -49,6 +52,7 @@ for g in left middle right; do
   names+=($g ${g}_on)
 done
 bench window panel "$fixture/panel.cfg" --gauges "$gauges" draw "$work/window.bmp"
+bench smooth panel "$fixture/panel.cfg" --gauges "$gauges" --smooth draw "$work/smooth.bmp"
 cp "$fixture/panel.bmp" "$work/"
 cat >"$work/doubled.cfg" <<'CFG'
 [Window00]
@@ -69,7 +73,7 @@ clicks=(70,70 71,70 70,71 7,8 8,7
         319,67 320,67 319,68 223,8 224,7
         207,119 208,119 207,120 167,64 168,63)
 bench clicked panel "$fixture/panel.cfg" --gauges "$gauges" draw "$work/clicked.bmp" "${clicks[@]/#/click=}"
-names+=(window doubled clicked)
+names+=(window smooth doubled clicked)
 wait
 for n in "${names[@]}"; do
   [ "$(cat "$work/$n.status")" = 0 ] && ok || { fail "bench for $n ended with $(cat "$work/$n.status")"; cat "$work/$n.log"; }
@@ -80,12 +84,14 @@ done
 
 # The fixture's rectangles in window pixels: vaneo2 and left at their own
 # size, Sumpmeter1 by its width with its aspect, middle and right as written.
-compare() {  # compare PICTURE SUFFIX
-  "$run" "$expected" "$work/$1.bmp" "$fixture/panel.bmp" "$work/vaneo2$2.bmp" 8 8 63 63 "$work/oil.bmp" 80 8 80 80 \
+compare() {  # compare PICTURE SUFFIX [--smooth]
+  "$run" "$expected" ${3:-} "$work/$1.bmp" "$fixture/panel.bmp" "$work/vaneo2$2.bmp" 8 8 63 63 "$work/oil.bmp" 80 8 80 80 \
     "$work/left$2.bmp" 168 8 48 48 "$work/middle$2.bmp" 224 8 96 60 "$work/right$2.bmp" 168 64 40 56 \
     >"$work/$1.compare" 2>&1 && ok || { fail "$1: $(grep -v '^[0-9]* passed' "$work/$1.compare")"; }
 }
 compare window ""
+compare smooth "" --smooth
+cmp -s "$work/window.bmp" "$work/smooth.bmp" && fail "--smooth draws what nearest neighbour draws" || ok
 compare doubled ""
 compare clicked _on
 

@@ -2,12 +2,15 @@
 // the background bitmap, and each gauge's frame as `bench draw` wrote it,
 // scaled into its rectangle (a window pixel shows the gauge pixel under its
 // centre; black shows the background). Compared pixel for pixel with the
-// window `bench panel ... draw` wrote.
+// window `bench panel ... draw` wrote. With --smooth, by area: a window
+// pixel is the mean of the part of the gauge's picture it covers, black
+// counting as the background, to the nearest level (halves up).
 //
-//   panel_expected PANEL.bmp BACKGROUND.bmp [GAUGE.bmp LEFT TOP WIDTH HEIGHT]...
+//   panel_expected [--smooth] PANEL.bmp BACKGROUND.bmp [GAUGE.bmp LEFT TOP WIDTH HEIGHT]...
 //
 // Reads BMP files itself (8-bit with a palette, or 24-bit): nothing of the
 // bench's own drawing or reading is used.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -55,11 +58,43 @@ bool read_bmp(const char* path, Picture& p) {
   return true;
 }
 
+// How much of the gauge's pixel `i` (of `own`) the window's pixel `at` (of
+// `shown`) covers, in 1 / (own * shown) of the gauge's side: the overlap of
+// [at / shown, (at + 1) / shown) and [i / own, (i + 1) / own), times own * shown.
+long long overlap(int at, int shown, int i, int own) {
+  const long long a = std::max(1LL * at * own, 1LL * i * shown);
+  const long long b = std::min(1LL * (at + 1) * own, 1LL * (i + 1) * shown);
+  return b > a ? b - a : 0;
+}
+
+uint32_t by_area(const Picture& gauge, int x, int w, int y, int h, uint32_t under) {
+  long long sum[3] = {}, covered = 0;
+  for (int j = 0; j < gauge.height; ++j) {
+    const long long down = overlap(y, h, j, gauge.height);
+    for (int i = 0; down && i < gauge.width; ++i) {
+      const long long across = overlap(x, w, i, gauge.width);
+      const uint32_t c = gauge.at(i, j);
+      if (!across || !c) continue;
+      for (int k = 0; k < 3; ++k) sum[k] += (c >> (16 - 8 * k) & 0xFF) * across * down;
+      covered += across * down;
+    }
+  }
+  const long long whole = 1LL * gauge.width * gauge.height;
+  uint32_t out = 0;
+  for (int k = 0; k < 3; ++k) {
+    const long long level = (2 * (sum[k] + (under >> (16 - 8 * k) & 0xFF) * (whole - covered)) + whole) / (2 * whole);
+    out |= uint32_t(level) << (16 - 8 * k);
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool smooth = argc > 1 && !std::strcmp(argv[1], "--smooth");
+  argc -= smooth, argv += smooth;
   if (argc < 3 || (argc - 3) % 5 != 0) {
-    std::printf("usage: panel_expected PANEL.bmp BACKGROUND.bmp [GAUGE.bmp LEFT TOP WIDTH HEIGHT]...\n");
+    std::printf("usage: panel_expected [--smooth] PANEL.bmp BACKGROUND.bmp [GAUGE.bmp LEFT TOP WIDTH HEIGHT]...\n");
     return 2;
   }
   Picture drawn, want;
@@ -71,8 +106,11 @@ int main(int argc, char** argv) {
     const int w = std::atoi(argv[i + 3]), h = std::atoi(argv[i + 4]);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
-        const uint32_t c = gauge.at((2 * x + 1) * gauge.width / (2 * w), (2 * y + 1) * gauge.height / (2 * h));
-        if (c && left + x < want.width && top + y < want.height) want.rgb[size_t(top + y) * want.width + left + x] = c;
+        if (left + x >= want.width || top + y >= want.height) continue;
+        uint32_t& at = want.rgb[size_t(top + y) * want.width + left + x];
+        const uint32_t c = smooth ? by_area(gauge, x, w, y, h, at)
+                                  : gauge.at((2 * x + 1) * gauge.width / (2 * w), (2 * y + 1) * gauge.height / (2 * h));
+        if (c) at = c;
       }
   }
   if (!expect(drawn.width == want.width && drawn.height == want.height, "the window is %d x %d, not %d x %d",

@@ -240,6 +240,47 @@ void bmp_file() {
     expect(std::memcmp(bytes + 54 + 20 * row, row < 2 ? bottom : top, 20) == 0, "the BMP's stored row %d", row);
 }
 
+// The word on an outlined rectangle is whole: inside at the top where it
+// fits (the inside as wide as the word with its margins, and 18 rows high);
+// else on a black strip above, or below where there are not 14 rows above.
+// Where the word is: the columns and rows its pixels (neither the grey
+// ground, nor black, nor the outline's colour on its edge) span.
+void labels() {
+  constexpr uint32_t kGround = 0x404040, kColour = 0xFFB000;
+  const int word = label_width("missing");
+  expect(word > 20 && word < 60, "\"missing\" is %d pixels wide with its margins", word);
+  const struct {
+    const char* what;
+    int left, top, width, height;
+    int first_row, last_row;  // the rows the word may take
+  } cases[] = {
+      {"wide enough", 20, 40, word + 4, 32, 42, 55},
+      {"a pixel too narrow", 20, 40, word + 3, 32, 26, 39},
+      {"32 x 32", 20, 40, 32, 32, 26, 39},
+      {"18 rows high", 20, 40, 100, 18, 42, 55},
+      {"17 rows high", 20, 40, 100, 17, 26, 39},
+      {"14 rows above it", 20, 14, 32, 32, 0, 13},
+      {"13 rows above it", 20, 13, 32, 32, 45, 58},
+  };
+  for (const auto& c : cases) {
+    Image image(200, 100);
+    std::fill(image.pixels.begin(), image.pixels.end(), kGround);
+    outline(image, c.left, c.top, c.left + c.width, c.top + c.height, kColour, "missing");
+    int left = 1000, right = -1, top = 1000, bottom = -1;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        const uint32_t p = image.at(x, y);
+        const bool edge = x >= c.left && x < c.left + c.width && y >= c.top && y < c.top + c.height &&
+                          (x < c.left + 2 || x >= c.left + c.width - 2 || y < c.top + 2 || y >= c.top + c.height - 2);
+        if (p == kGround || p == 0 || edge) continue;
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    expect(top >= c.first_row && bottom <= c.last_row && right - left >= word - 12,
+           "%s: the word spans rows %d to %d (not within %d to %d) and %d columns (not about %d)", c.what, top,
+           bottom, c.first_row, c.last_row, right - left + 1, word - 4);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -250,5 +291,6 @@ int main(int argc, char** argv) {
   homing(host, argv[2]);
   thumbnails();
   bmp_file();
+  labels();
   return finish();
 }

@@ -4,6 +4,7 @@
 # import. Each screenshot's gauge area must equal, pixel for pixel, what
 # `bench draw` draws for the same state:
 #   - the homing gauge shows "OFF", and after a click in the window "0.0";
+#     the title names the gauge (MODULE!GAUGE), the new build's after a load;
 #   - the file is overwritten with another build (here the oil pressure
 #     module): the window picks it up and shows it;
 #   - keys pick LubePressure and raise it by 60 PSI: the needle moves;
@@ -14,7 +15,14 @@
 #     shows the build after it; on Escape it ends with status 1 (the module
 #     faulted) and leaves no copy of a module in the Temp folder;
 #   - `bench panel ... view` of the fixture panel shows what `bench panel
-#     ... draw` draws, and a click on its homing gauge turns homing on there.
+#     ... draw` draws, and a click on its homing gauge turns homing on there;
+#   - at --scale 4 the panel (1280 pixels wide) does not fit the 800 x 600
+#     screen: it is shown at --scale 2, and the console says so; its
+#     panel.cfg changed (a gauge line taken out), then its bitmap (the
+#     example panel's, 640 x 240): each time the window shows the panel as
+#     it now stands, drawn at the largest scale that fits; then a panel.cfg
+#     of a window 1000 pixels wide, with no bitmap: cut at the screen's
+#     edge, and the console says how much.
 # The Wine session has to know the display, so this runs in a Wine prefix
 # of its own, with a session it starts and stops.
 #   view_test.sh ROOT BENCH HOMING_MODULE OIL_MODULE HANGING_MODULE PREFIX PANEL_CFG GAUGES_DIR
@@ -64,6 +72,20 @@ panel_draw() {  # panel_draw OUT ARGUMENTS...
 }
 panel_draw panel_off
 panel_draw panel_on click=40,40
+panel_draw panel_off_2 --scale 2
+# The fixture panel copied, to be changed under the window: without gauge00,
+# then on the example panel's bitmap.
+mkdir "$work/live" "$work/fewer" "$work/other"
+cp "$(dirname "$panel")/panel.bmp" "$work/live/"
+cp "$panel" "$work/live/panel.cfg"
+grep -v '^gauge00=' "$panel" >"$work/fewer/panel.cfg"
+cp "$(dirname "$panel")/panel.bmp" "$work/fewer/"
+cp "$work/fewer/panel.cfg" "$work/other/"
+cp "$root/examples/panel/panel.bmp" "$work/other/"
+"$root/scripts/wine-run.sh" "$bench" panel "$work/fewer/panel.cfg" --gauges "$gauges" draw "$work/fewer_2.png" \
+  --scale 2 >/dev/null 2>&1 || fail "bench panel draw fewer_2"
+"$root/scripts/wine-run.sh" "$bench" panel "$work/other/panel.cfg" --gauges "$gauges" draw "$work/other_1.png" \
+  >/dev/null 2>&1 || fail "bench panel draw other_1"
 
 # Pixels that differ between the window's gauge area and a drawing.
 differ() {  # differ EXPECTED
@@ -112,6 +134,9 @@ ok
 [ "$(compare -metric AE "$work/homing_off.png" "$work/homing_on.png" null: 2>&1 | cut -d' ' -f1)" != 0 ] &&
   ok || fail "the drawings of OFF and 0.0 differ"
 shows homing_off "homing off, the readout \"OFF\""
+# The title names the gauge shown, as panel.cfg names it.
+xdotool getwindowname "$wid" | grep -q '^bench view - gauge.gau!vaneo2 - \[Latitude=0\] ' && ok ||
+  fail "the title names gauge.gau!vaneo2 ($(xdotool getwindowname "$wid"))"
 xdotool mousemove --window "$wid" 120 120 click 1
 shows homing_on "after a click, homing on at home: \"0.0\" and the dot ahead"
 
@@ -119,6 +144,8 @@ shows homing_on "after a click, homing on at home: \"0.0\" and the dot ahead"
 build_over "$oil"
 shows oil_0 "the rebuilt module (the oil pressure gauge) at 0 PSI"
 grep -q "loaded" "$work/view.log" && ok || fail "the window said nothing of the new load"
+xdotool getwindowname "$wid" | grep -q '^bench view - gauge.gau!Vexo.Sumpmeter1 - ' && ok ||
+  fail "the title names the new build's gauge, gauge.gau!Vexo.Sumpmeter1 ($(xdotool getwindowname "$wid"))"
 
 # Keys: Tab until LubePressure is picked, then six Page Ups of 10 PSI.
 for _ in 1 2 3 4 5 6; do
@@ -182,6 +209,31 @@ if find_window "^bench panel"; then
   [ $status -eq 0 ] && ok || fail "panel view ended with status $status, not 0: $(cat "$work/panel.log")"
 else
   fail "the panel's window did not open: $(cat "$work/panel.log")"
+fi
+
+# Too large for the screen at --scale 4, then changed under the window.
+"$root/scripts/wine-run.sh" "$bench" panel "$work/live/panel.cfg" --gauges "$gauges" view --scale 4 \
+  >"$work/live.log" 2>/dev/null &
+view=$!
+if find_window "^bench panel"; then
+  ok
+  shows panel_off_2 "the panel at --scale 4 on an 800 x 600 screen: shown at --scale 2"
+  grep -q "^panel: at --scale 4 the frame would be 1280 x 512 pixels, more than the screen's 800 x [0-9]* holds: shown at --scale 2" \
+    "$work/live.log" && ok || fail "the console does not say the panel is shown at --scale 2: $(cat "$work/live.log")"
+  cp "$work/fewer/panel.cfg" "$work/live/new.tmp" && mv "$work/live/new.tmp" "$work/live/panel.cfg"
+  shows fewer_2 "the panel.cfg changed: gauge00 gone"
+  cp "$work/other/panel.bmp" "$work/live/new.tmp" && mv "$work/live/new.tmp" "$work/live/panel.bmp"
+  shows other_1 "the bitmap changed: the example panel's, 640 x 240, at --scale 1"
+  printf '[Window00]\nsize_mm=1000,100\n' >"$work/live/new.tmp" && mv "$work/live/new.tmp" "$work/live/panel.cfg"
+  for _ in $(seq 60); do grep -q "pixels are cut" "$work/live.log" && break; sleep 0.5; done
+  grep -qE "^panel: the frame is 1000 x 100 pixels, more than the screen's 800 x [0-9]+ holds: its right [0-9]+ and bottom 0 pixels are cut" \
+    "$work/live.log" && ok || fail "the console does not say what of a 1000-pixel panel is cut: $(cat "$work/live.log")"
+  grep -q "read again" "$work/live.log" && ok || fail "the console does not say the panel was read again"
+  xdotool key --window "$wid" Escape >/dev/null 2>&1
+  wid=
+  wait "$view"
+else
+  fail "the panel's window at --scale 4 did not open: $(cat "$work/live.log")"
 fi
 
 echo "$passed passed, $failed failed"

@@ -537,13 +537,14 @@ class Check {
     if (options_.on_row) options_.on_row(rows_);
   }
   // A FAIL with the bench dump command line that replays it: `args` as
-  // " A B", in its words (after `lead`) and as arguments.
+  // " A B", in its words (after `lead`, as a shell takes them) and as
+  // arguments.
   Found replayed(const std::string& problem, const Gauge& g, const std::string& args, CheckFigures figures,
                  const char* lead = "replay") const {
-    Found f{Fail, problem + "; " + lead + ": bench dump " + module_name(g) + args, std::move(figures),
-            {"dump", module_arg(g)}, problem};
+    Found f{Fail, "", std::move(figures), {"dump", module_arg(g)}, problem};
     std::istringstream words(args);
     for (std::string w; words >> w;) f.replay.push_back(w);
+    f.found = problem + "; " + lead + ": " + bench_command_line(f.replay);
     return f;
   }
 
@@ -639,10 +640,6 @@ class Check {
   }
   // The gauge as a command line names it: MODULE, or MODULE!GAUGE in a
   // module of several.
-  std::string module_name(const Gauge& g) const {
-    const std::string name = module_arg(g);
-    return name.find(' ') == std::string::npos ? name : "\"" + name + "\"";
-  }
   std::string module_arg(const Gauge& g) const { return g.module.gauges.size() > 1 ? path_ + "!" + g.name() : path_; }
   static std::string hex(uint32_t v) {
     char s[16];

@@ -42,13 +42,6 @@ std::string json_number(double v) {
   return s;
 }
 
-// "bench dump mygauge.gau LubePressure=nan", quoted where a word holds a
-// space, as a person types it.
-std::string command_line(const std::vector<std::string>& arguments) {
-  std::string line = "bench";
-  for (const std::string& a : arguments) line += " " + (a.find(' ') == std::string::npos ? a : "\"" + a + "\"");
-  return line;
-}
 
 // The whole file, written again each time: the rows so far, the counts, and
 // either the verdict they make or why the check ended without one (then
@@ -69,7 +62,7 @@ bool write_json(const std::string& path, const std::string& module, const std::v
     if (!r.replay.empty()) {
       std::string arguments;
       for (const std::string& a : r.replay) arguments += (arguments.empty() ? "" : ", ") + json_string(a);
-      replay = "{\"command\": " + json_string(command_line(r.replay)) + ", \"arguments\": [" + arguments + "]}";
+      replay = "{\"command\": " + json_string(bench_command_line(r.replay)) + ", \"arguments\": [" + arguments + "]}";
     }
     const std::string gauge = r.gauge.empty() ? "" : "\"gauge\": " + json_string(r.gauge) + ", ";
     std::fprintf(f, "    {\"property\": %s, %s\"result\": \"%s\", \"found\": %s, \"figures\": {%s}, "

@@ -77,29 +77,6 @@ Gauge* open_gauge(Host& host, const std::string& argument, const Options& option
   return gauges.empty() ? nullptr : gauges[0];
 }
 
-// Host variables and clicks from the command line, in order.
-std::string for_people(uint32_t token, double v) {
-  char s[48];
-  const double minute_of_latitude = 40007000.0 / 21600, minute_of_longitude = 281474976710656.0 / 21600;
-  switch (token) {
-    case Latitude: {
-      const double m = v / minute_of_latitude;
-      std::snprintf(s, sizeof s, "%.1f'%c", std::fabs(m) < 0.05 ? 0.0 : std::fabs(m), m < 0 ? 'S' : 'N');
-      break;
-    }
-    case Longitude: {
-      const double m = std::fmod(v / minute_of_longitude, 21600);
-      const double west = m > 10800 ? 21600 - m : m < 0 ? -m : 0;
-      std::snprintf(s, sizeof s, "%.1f'%c", west ? west : m, west ? 'W' : 'E');
-      break;
-    }
-    case Heading: std::snprintf(s, sizeof s, "hdg %.0f", v); break;
-    case LubePressure: std::snprintf(s, sizeof s, "%.1f PSI", std::fabs(v) < 1e-9 ? 0.0 : v / 163.84); break;
-    default: return "";  // no unit a person reads better than the raw value
-  }
-  return s;
-}
-
 std::string known_variables() {
   std::string s;
   for (const HostVariableInfo& v : host_variables())

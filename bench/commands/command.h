@@ -18,6 +18,7 @@ struct Options {
   std::string json;             // --json FILE: check's rows for a program
   std::string window;           // --window NN: panel's window, as written
   std::string gauges;           // --gauges DIR: where panel finds the modules
+  bool smooth = false;          // --smooth: panel's gauges scaled by area
 };
 
 // MODULE or MODULE!GAUGE, as panel.cfg names a gauge: the gauge by the
@@ -57,10 +58,6 @@ bool is_picture_name(std::string name);
 // (any point when it has none to measure). What is wrong with (x, y) for a
 // person, "outside the gauge's 63 x 63 pixels (...)", or empty.
 std::string click_outside(const Gauge& gauge, int x, int y);
-
-// A variable's value as a person reads it: "3.0'N" (minutes of arc),
-// "60.0 PSI"; empty for a variable with no such unit.
-std::string for_people(uint32_t token, double value);
 
 // The variables the bench knows by name, with their units, a line each.
 std::string known_variables();

@@ -24,9 +24,8 @@ void print_variable(const char* name, const ModuleVariable& v) {
 }
 
 void print_element(Gauge& b, ElementHeader* e) {
-  static const char* const types[] = {"StaticImage", "Needle", "String", "Slider"};
   const ElementHeader& h = *e;
-  std::printf("  element %p: %s\n", static_cast<void*>(e), types[h.element_type & 3]);
+  std::printf("  element %p: %s\n", static_cast<void*>(e), Gauge::element_kind(h.element_type));
   std::printf("    %-20s %d\n", "resource_id", h.resource_id);
   std::printf("    %-20s %d, %d\n", "position", h.position_x, h.position_y);
   std::printf("    %-20s %d, %d\n", "origin", h.origin_x, h.origin_y);
@@ -104,7 +103,6 @@ void dump_module(const Module& m) {
 }
 
 void dump_gauge(Gauge& b) {
-  static const char* const kinds[] = {"ListEnd", "Parent", "Child", "ParentEnd"};
   const Module& m = b.module;
   const GaugeHeader& h = *b.header;
   const bool name_ok = m.module_record(h.name, 1);
@@ -119,9 +117,10 @@ void dump_gauge(Gauge& b) {
 
   std::printf("mouse list %p:\n", static_cast<void*>(b.mouse_list));
   for (MouseArea* a : b.mouse_areas()) {
+    const char* kind = mouse_area_kind_name(a->kind);  // the walk stops before a record of no kind
     std::printf("  %-9s box %d, %d, %d x %d, cursor %d, help_id 0x%X, events 0x%X, handler %p, "
                 "reserved %u %u\n",
-                kinds[a->kind & 3], a->x, a->y, a->width, a->height, a->cursor, a->help_id,
+                kind ? kind : "?", a->x, a->y, a->width, a->height, a->cursor, a->help_id,
                 a->event_flags, reinterpret_cast<void*>(a->handler), a->reserved_1, a->reserved_2);
   }
 }
@@ -153,8 +152,8 @@ int command_dump(int argc, char** argv, const Options& options) {
   for (int i = 3; i < argc && gauges.size() > 1; ++i)
     if (!_strnicmp(argv[i], "click=", 6)) {
       std::fprintf(stderr, "error: argument %d, \"%s\": a click goes to one gauge, and %s holds %zu: %s; "
-                   "name one as %s!GAUGE\n", i - 2, argv[i], argv[2], gauges.size(),
-                   gauges[0]->module.gauge_names().c_str(), argv[2]);
+                   "name one as %s\n", i - 2, argv[i], argv[2], gauges.size(),
+                   gauges[0]->module.gauge_names().c_str(), shell_word(std::string(argv[2]) + "!GAUGE").c_str());
       return 2;
     }
   if (!apply_arguments(*gauges[0], argc, argv, 3)) return 2;

@@ -10,17 +10,6 @@ constexpr UINT kTickMs = 55;          // 18 updates a second
 constexpr DWORD kSettleMs = 1000;     // a build is loaded once unchanged this long
 constexpr int kMinimumWidth = 360;    // room for a status line of some words
 
-// How far one key press moves a variable: a minute of arc, a degree, a PSI.
-double small_step(uint32_t token) {
-  switch (token) {
-    case Latitude: return 40007000.0 / 21600;            // one minute of latitude
-    case Longitude: return 281474976710656.0 / 21600;    // one minute of longitude
-    case Heading: return 1;
-    case LubePressure: return 163.84;
-  }
-  return 1;
-}
-
 }  // namespace
 
 bool WatchedFile::read(FILETIME& t, uint64_t& s) const {
@@ -111,7 +100,7 @@ std::string LiveWindow::values(bool units) const {
 }
 
 int LiveWindow::width() const {
-  return std::max(frame.pixels.empty() ? 200 : frame.width * options.scale, kMinimumWidth);
+  return std::max(frame.pixels.empty() ? 200 : frame.width * scale_, kMinimumWidth);
 }
 
 // The status line is as tall as its text, wrapped to the window's width.
@@ -127,9 +116,32 @@ int LiveWindow::status_lines_height() const {
 }
 
 void LiveWindow::fit_window() {
+  RECT screen = {0, 0, 1 << 15, 1 << 15}, frame_edges = {0, 0, 0, 0};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &screen, 0);
+  AdjustWindowRect(&frame_edges, WS_OVERLAPPEDWINDOW, FALSE);  // the edges and title bar, as negative and positive
+  const int room_w = (screen.right - screen.left) - (frame_edges.right - frame_edges.left);
+  const int room_h = (screen.bottom - screen.top) - (frame_edges.bottom - frame_edges.top);
+  const int fw = frame.pixels.empty() ? 200 : frame.width, fh = frame.pixels.empty() ? 100 : frame.height;
   status_height_ = status_lines_height();
-  const int h = (frame.pixels.empty() ? 100 : frame.height * options.scale) + status_height_;
-  RECT r = {0, 0, width(), h};
+  scale_ = options.scale;
+  while (scale_ > 1 && (fw * scale_ > room_w || fh * scale_ + status_height_ > room_h)) --scale_;
+  status_height_ = status_lines_height();
+  const int w = std::min(width(), room_w), h = std::min(fh * scale_ + status_height_, room_h);
+  char said[300] = "";
+  if (fw * scale_ > room_w || fh * scale_ + status_height_ > room_h)
+    std::snprintf(said, sizeof said, "%s: the frame is %d x %d pixels, more than the screen's %ld x %ld holds: "
+                  "its right %d and bottom %d pixels are cut", command.c_str(), fw, fh, screen.right - screen.left,
+                  screen.bottom - screen.top, std::max(0, fw - w), std::max(0, fh - (h - status_height_)));
+  else if (scale_ < options.scale)
+    std::snprintf(said, sizeof said, "%s: at --scale %d the frame would be %d x %d pixels, more than the screen's "
+                  "%ld x %ld holds: shown at --scale %d", command.c_str(), options.scale, fw * options.scale,
+                  fh * options.scale, screen.right - screen.left, screen.bottom - screen.top, scale_);
+  if (said != fitted_ && said[0]) {
+    std::printf("%s\n", said);
+    std::fflush(stdout);
+  }
+  fitted_ = said;
+  RECT r = {0, 0, w, h};
   AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
   SetWindowPos(window, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -157,7 +169,7 @@ void LiveWindow::paint(HDC dc) {
     BITMAPINFO info = {};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), frame.width, -frame.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     SetStretchBltMode(dc, COLORONCOLOR);
-    StretchDIBits(dc, 0, 0, frame.width * options.scale, frame.height * options.scale, 0, 0, frame.width,
+    StretchDIBits(dc, 0, 0, frame.width * scale_, frame.height * scale_, 0, 0, frame.width,
                   frame.height, frame.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
   }
   RECT line = {0, client.bottom - status_height_, client.right, client.bottom};
@@ -176,7 +188,7 @@ void LiveWindow::key(WPARAM k) {
   if (tokens.empty()) return;
   if (k == VK_TAB) selected = (selected + 1) % tokens.size();
   const uint32_t token = tokens[selected % tokens.size()];
-  const double step = small_step(token);
+  const double step = person_step(token);  // a minute of arc, a degree, a PSI
   if (k == VK_UP) variables[token & 255] += step;
   if (k == VK_DOWN) variables[token & 255] -= step;
   if (k == VK_PRIOR) variables[token & 255] += 10 * step;
@@ -185,7 +197,7 @@ void LiveWindow::key(WPARAM k) {
 }
 
 void LiveWindow::press(int x, int y) {
-  const int scale = options.scale;
+  const int scale = scale_;
   if (!frame.pixels.empty() && x >= 0 && y >= 0 && x < frame.width * scale && y < frame.height * scale)
     click(x / scale, y / scale);
 }

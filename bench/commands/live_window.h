@@ -73,6 +73,9 @@ class LiveWindow {
   virtual void remove_copies() = 0;
 
   std::string values(bool units) const;  // "Latitude=0 (0.0'N)  [Heading=90 (hdg 90)]"
+  // Sized to the frame at the scale asked for, or at the largest whole
+  // scale below it that fits the screen; at scale 1 a frame larger than the
+  // screen is cut at its right and bottom. Either is said on the console.
   void fit_window();
   void set_title();
 
@@ -89,4 +92,6 @@ class LiveWindow {
   void press(int x, int y);
 
   int status_height_ = 18;
+  int scale_ = 1;      // the scale the frame is shown at
+  std::string fitted_;  // what fit_window said last
 };

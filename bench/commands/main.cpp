@@ -59,8 +59,10 @@ constexpr Command kCommands[] = {
     {"view", command_view, "MODULE [--scale N] [VARIABLE=VALUE]...", {"module"}, true},
     {"check", command_check, "MODULE [--seconds N] [--json FILE]", {"module"}, false},
     {"panel", command_panel,
-     "PANEL.CFG [--window NN] [--gauges DIR] draw OUT.png|OUT.bmp [--scale N] [VARIABLE=VALUE | click=X,Y]...\n"
-     "             | view [--scale N] [VARIABLE=VALUE]... | check [--seconds N] [VARIABLE=VALUE]...",
+     "PANEL.CFG [--window NN] [--gauges DIR] draw OUT.png|OUT.bmp [--scale N] [--smooth]\n"
+     "             [VARIABLE=VALUE | click=X,Y]... | view [--scale N] [--smooth] [VARIABLE=VALUE]...\n"
+     "             | check [--seconds N] [VARIABLE=VALUE]...\n"
+     "             (--smooth: each gauge scaled into its rectangle by area, not nearest neighbour)",
      {"panel.cfg", "sub-command (draw, view or check)"}, true},
 };
 
@@ -78,10 +80,11 @@ int usage() {
   return 2;
 }
 
-// What is wrong with the command line, on one line, then the usage.
+// What is wrong with the command line, on one line alone: the usage is
+// one option away.
 int wrong(const std::string& what) {
-  std::fprintf(stderr, "error: %s\n", what.c_str());
-  return usage();
+  std::fprintf(stderr, "error: %s; see --help\n", what.c_str());
+  return 2;
 }
 
 // Takes "NAME VALUE" out of the arguments. True when NAME is not there
@@ -132,10 +135,22 @@ std::string takes(const Command& c) {
   return s;
 }
 
+// "NAME" alone: true when it is there, taken out of the arguments.
+bool take_flag(int& argc, char** argv, const char* name) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], name)) continue;
+    for (int j = i; j + 1 <= argc; ++j) argv[j] = argv[j + 1];
+    argc -= 1;
+    return true;
+  }
+  return false;
+}
+
 // The options, taken out of the arguments; false with `problem` saying
 // what is wrong with one.
 bool take_options(int& argc, char** argv, Options& options, std::string& problem) {
   int timeout = 5;
+  options.smooth = take_flag(argc, argv, "--smooth");
   if (!take_number(argc, argv, "--scale", 32, options.scale, problem) ||
       !take_number(argc, argv, "--timeout", 3600, timeout, problem) ||
       !take_number(argc, argv, "--seconds", 3600, options.seconds, problem) ||
@@ -176,6 +191,8 @@ int run(int argc, char** argv) {
   std::string problem;
   if (!take_options(argc, argv, options, problem)) return wrong(problem);
   if (argc < 2) return usage();
+  if (options.smooth && std::strcmp(argv[1], "panel"))
+    return wrong("--smooth is for bench panel's draw and view");
   for (const Command& c : kCommands) {
     if (std::strcmp(argv[1], c.name)) continue;
     const int count = operand_count(c);

@@ -12,7 +12,8 @@
 // gauge under it in that gauge's own pixels; then every gauge is updated
 // once and the window written. view is the live window of view.cpp for the
 // whole panel: a click goes to the gauge under the pointer, Tab cycles every
-// variable any gauge reads, a module rebuilt is loaded again, and a gauge
+// variable any gauge reads, a module rebuilt is loaded again, a panel.cfg
+// or window bitmap changed opens the panel afresh, and a gauge
 // that faults is outlined in red while the others go on. A call that does
 // not return ends the window, with the call named.
 //
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,11 +71,14 @@ int draw(panel::Panel& p, int argc, char** argv, int at, const Options& options)
 }
 
 // The live window: each module is loaded from a copy of its file, watched
-// for a new build.
+// for a new build; the panel.cfg and the window's bitmap are watched too,
+// and a change to either opens the panel afresh.
 struct PanelViewer : LiveWindow {
-  explicit PanelViewer(panel::Panel& panel) : p(panel) {}
-  panel::Panel& p;
-  std::vector<WatchedFile> files;   // one per module file, as p.modules
+  std::unique_ptr<panel::Panel> p;  // null while the panel.cfg cannot be drawn
+  std::string cfg;
+  std::optional<int> number;
+  WatchedFile cfg_file, background_file;
+  std::vector<WatchedFile> files;   // one per module file, as p->modules
   size_t said = 0;                  // fault lines printed
   bool faulted = false;
 
@@ -85,30 +90,58 @@ struct PanelViewer : LiveWindow {
     return loaded;
   }
 
-  void start() {
-    p.load([this](Host& h, const std::string& path, const std::string& n) { return load_copy(h, path, n); });
-    for (const panel::ModuleFile& m : p.modules) {
+  // The panel as the files stand: read, its modules loaded from copies.
+  void start(std::unique_ptr<panel::Panel> opened) {
+    p = std::move(opened);
+    error.clear();
+    files.clear();
+    said = 0;
+    background_file = {.path = p->background_path()};
+    background_file.take_current();
+    p->load([this](Host& h, const std::string& path, const std::string& n) { return load_copy(h, path, n); });
+    for (const panel::ModuleFile& m : p->modules) {
       files.push_back({.path = m.path});
       files.back().take_current();
     }
-    for (const std::string& e : p.errors()) say("error: " + e);
+    for (const std::string& e : p->errors()) say("error: " + e);
+  }
+
+  // After the panel.cfg or the bitmap changed: everything goes, and the
+  // panel is read again; what is wrong with it now is said, and the
+  // window waits for the next change.
+  void reopen() {
+    remove_copies();
+    auto fresh = std::make_unique<panel::Panel>();
+    fresh->host.timeout_ms = options.timeout_ms;
+    fresh->smooth = options.smooth;
+    std::string fatal;
+    if (!fresh->open(cfg, number, options.gauges, fatal)) {
+      for (const std::string& e : fresh->errors()) say("error: " + e);
+      return say("error: " + fatal);
+    }
+    std::printf("panel: %s read again\n", cfg.c_str());
+    std::fflush(stdout);
+    start(std::move(fresh));
   }
 
   void tick() override {
+    const bool cfg_changed = cfg_file.settled_change();
+    if (cfg_changed || (p && background_file.settled_change())) reopen();
+    if (!p) return;
     for (size_t i = 0; i < files.size(); ++i)
       if (!files[i].path.empty() && files[i].settled_change()) {
-        p.reload(p.modules[i]);
+        p->reload(p->modules[i]);
         std::printf("panel: %s loaded\n", files[i].path.c_str());
         std::fflush(stdout);
         error.clear();
-        for (const panel::Slot& s : p.slots)
-          if (!s.problem.empty() && s.line.module == p.modules[i].name) say("error: " + s.problem);
+        for (const panel::Slot& s : p->slots)
+          if (!s.problem.empty() && s.line.module == p->modules[i].name) say("error: " + s.problem);
       }
-    std::copy(std::begin(variables), std::end(variables), std::begin(p.host.variables));
-    frame = p.frame();
-    for (uint32_t token : p.variables()) add_token(token);
+    std::copy(std::begin(variables), std::end(variables), std::begin(p->host.variables));
+    frame = p->frame();
+    for (uint32_t token : p->variables()) add_token(token);
     size_t n = 0;
-    for (const panel::Slot& s : p.slots)
+    for (const panel::Slot& s : p->slots)
       for (const std::string& f : s.faults)
         if (n++ >= said) {
           faulted = true;
@@ -117,23 +150,31 @@ struct PanelViewer : LiveWindow {
     said = n;
   }
 
-  void click(int x, int y) override { p.click(x, y); }
+  void click(int x, int y) override {
+    if (p) p->click(x, y);
+  }
 
   void remove_copies() override {
-    p.unload();
+    if (p) p->unload();
+    p.reset();
     delete_copies();
   }
 };
 
-int view(panel::Panel& p, int argc, char** argv, int at, const Options& options) {
-  PanelViewer v(p);
+int view(std::unique_ptr<panel::Panel> p, std::optional<int> window, int argc, char** argv, int at,
+         const Options& options) {
+  PanelViewer v;
   if (!v.take_variables(argc, argv, at + 1)) return 2;
   v.options = options;
   v.command = "panel";
-  v.name = v.p.cfg_path.substr(v.p.cfg_path.find_last_of("/\\") + 1) + " [Window" +
-           (v.p.window.number < 10 ? "0" : "") + std::to_string(v.p.window.number) + "]";
+  v.cfg = p->cfg_path;
+  v.number = window;
+  v.name = v.cfg.substr(v.cfg.find_last_of("/\\") + 1) + " [Window" + (p->window.number < 10 ? "0" : "") +
+           std::to_string(p->window.number) + "]";
   if (!v.create("BenchPanel")) return 2;
-  v.start();
+  v.cfg_file = {.path = v.cfg};
+  v.cfg_file.take_current();
+  v.start(std::move(p));
   v.tick();
   v.run();
   return v.faulted ? 1 : 0;
@@ -156,17 +197,18 @@ int command_panel(int argc, char** argv, const Options& options) {
   }
   // The check loads the panel afresh for its parts, one host at a time.
   if (!std::strcmp(argv[3], "check")) return panel_check(argv[2], window, argc, argv, 3, options);
-  panel::Panel p;
-  p.host.timeout_ms = options.timeout_ms;
+  auto p = std::make_unique<panel::Panel>();
+  p->host.timeout_ms = options.timeout_ms;
+  p->smooth = options.smooth;
   std::string fatal;
-  if (!p.open(argv[2], window, options.gauges, fatal)) {
-    for (const std::string& e : p.errors()) std::fprintf(stderr, "error: %s\n", e.c_str());
+  if (!p->open(argv[2], window, options.gauges, fatal)) {
+    for (const std::string& e : p->errors()) std::fprintf(stderr, "error: %s\n", e.c_str());
     std::fprintf(stderr, "error: %s\n", fatal.c_str());
     return 2;
   }
   const std::string sub = argv[3];
-  if (sub == "draw") return draw(p, argc, argv, 3, options);
-  if (sub == "view") return view(p, argc, argv, 3, options);
+  if (sub == "draw") return draw(*p, argc, argv, 3, options);
+  if (sub == "view") return view(std::move(p), window, argc, argv, 3, options);
   std::fprintf(stderr, "error: no panel sub-command \"%s\" (draw, view, check)\n", argv[3]);
   return 2;
 }

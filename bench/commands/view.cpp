@@ -22,6 +22,7 @@ namespace {
 
 struct Viewer : LiveWindow {
   WatchedFile file;
+  std::string file_name;            // the module file's own name: its copies are named after it
   std::string copy;
   std::string gauge_name;           // MODULE!GAUGE: the gauge shown; empty: the module's only one
   bool wrong_gauge = false;         // no such gauge, or several and none named
@@ -42,13 +43,13 @@ struct Viewer : LiveWindow {
     host.reset();
     error.clear();
     faults_printed = 0;
-    copy = copy_module(file.path, name);
+    copy = copy_module(file.path, file_name);
     if (copy.empty()) return say("error: cannot read " + file.path);
     tokens = given;  // a new build may read other variables
     selected = 0;
     host = std::make_unique<Host>();
     host->timeout_ms = options.timeout_ms;
-    const LoadResult loaded = host->load(copy, {.name = name});
+    const LoadResult loaded = host->load(copy, {.name = file_name});
     if (!loaded) {
       const bool fault = loaded.status == LoadResult::Faulted;
       faulted |= fault;
@@ -62,6 +63,8 @@ struct Viewer : LiveWindow {
       return say("error: " + why);
     }
     gauge = gauge_name.empty() ? &module.gauge() : module.find_gauge(gauge_name);
+    name = file_name + "!" + gauge->name();  // the title names the gauge, as panel.cfg does
+    set_title();
     gauge->check_records();
     gauge->routine(Routine::Install);
     for (uint32_t token : gauge->variables_read()) add_token(token);
@@ -111,7 +114,8 @@ int command_view(int argc, char** argv, const Options& options) {
   v.command = "view";
   v.file.path = named.module;
   v.gauge_name = named.gauge;
-  v.name = v.file.path.substr(v.file.path.find_last_of("/\\") + 1);
+  v.file_name = v.file.path.substr(v.file.path.find_last_of("/\\") + 1);
+  v.name = v.file_name;
   if (!v.create("BenchView")) return 2;
   // After a call that did not return, the supervisor opens the window
   // again: it shows why and waits for the next build of the file.

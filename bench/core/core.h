@@ -2,6 +2,7 @@
 // and their gauges, the supervisor, the host variables by name.
 #pragma once
 
+#include "bench/core/command_line.h"
 #include "bench/core/gauge.h"
 #include "bench/core/host.h"
 #include "bench/core/module.h"

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/core/command_line.h"
 #include "bench/core/gauge.h"
 
 namespace {
@@ -59,7 +60,7 @@ std::string Module::gauge_choice_error(const std::string& wanted, bool one, cons
     return shown + " has no gauge named \"" + wanted + "\"; its gauges: " + gauge_names();
   if (wanted.empty() && one && gauges.size() > 1)
     return shown + " holds " + std::to_string(gauges.size()) + " gauges: " + gauge_names() + "; name one as " +
-           shown + "!GAUGE";
+           shell_word(shown + "!GAUGE");
   return "";
 }
 

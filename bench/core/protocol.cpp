@@ -1,5 +1,7 @@
 #include "bench/core/protocol.h"
 
+#include <iterator>
+
 namespace {
 
 constexpr struct {
@@ -7,7 +9,7 @@ constexpr struct {
   const char* name;
 } kServiceNames[] = {
 #define BENCH_SERVICE_NAME(name) {service::name, #name},
-    BENCH_SERVICES(BENCH_SERVICE_NAME)
+    PANEL_SERVICES_USED(BENCH_SERVICE_NAME)
 #undef BENCH_SERVICE_NAME
 };
 
@@ -41,8 +43,10 @@ constexpr Contract kContracts[] = {
 }  // namespace
 
 const char* routine_name(Routine routine) {
-  static const char* const names[] = {"gauge_query", "gauge_install", "gauge_initialize", "gauge_update",
-                                      "gauge_generate", "gauge_draw", "gauge_uninstall"};
+#define BENCH_ROUTINE_NAME(field) #field,
+  static const char* const names[] = {GAUGE_HEADER_ROUTINES(BENCH_ROUTINE_NAME)};
+#undef BENCH_ROUTINE_NAME
+  static_assert(std::size(names) == std::size(kRoutines));
   return names[int(routine)];
 }
 
@@ -51,16 +55,10 @@ bool routine_takes_argument(Routine routine) {
 }
 
 const void* routine_address(const GaugeHeader& h, Routine routine) {
-  switch (routine) {
-    case Routine::Query: return reinterpret_cast<const void*>(h.gauge_query);
-    case Routine::Install: return reinterpret_cast<const void*>(h.gauge_install);
-    case Routine::Initialize: return reinterpret_cast<const void*>(h.gauge_initialize);
-    case Routine::Update: return reinterpret_cast<const void*>(h.gauge_update);
-    case Routine::Generate: return reinterpret_cast<const void*>(h.gauge_generate);
-    case Routine::Draw: return reinterpret_cast<const void*>(h.gauge_draw);
-    case Routine::Uninstall: return reinterpret_cast<const void*>(h.gauge_uninstall);
-  }
-  return nullptr;
+#define BENCH_ROUTINE_ADDRESS(field) reinterpret_cast<const void*>(h.field),
+  const void* const addresses[] = {GAUGE_HEADER_ROUTINES(BENCH_ROUTINE_ADDRESS)};
+#undef BENCH_ROUTINE_ADDRESS
+  return addresses[int(routine)];
 }
 
 const char* service_name(uint32_t offset) {

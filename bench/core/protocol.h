@@ -18,15 +18,12 @@ const char* routine_name(Routine routine);                      // "gauge_update
 bool routine_takes_argument(Routine routine);                   // install and generate
 const void* routine_address(const GaugeHeader& header, Routine routine);
 
-// The services the gauges call, each once: where it sits in PanelServices
-// and, by the same name, what the bench calls it in reports.
-#define BENCH_SERVICES(X)                                                                \
-  X(query_elements) X(install_elements) X(initialize_elements) X(update_elements)        \
-  X(generate_elements) X(draw_elements) X(uninstall_elements) X(install_mouse_areas)     \
-  X(register_mouse_areas) X(uninstall_mouse_areas) X(trigger_event) X(read_variable)
+// The services the gauges call (PANEL_SERVICES_USED), each once: where it
+// sits in PanelServices and, by the same name, what the bench calls it in
+// reports.
 namespace service {
 #define BENCH_SERVICE_OFFSET(name) constexpr uint32_t name = offsetof(PanelServices, name);
-BENCH_SERVICES(BENCH_SERVICE_OFFSET)
+PANEL_SERVICES_USED(BENCH_SERVICE_OFFSET)
 #undef BENCH_SERVICE_OFFSET
 }  // namespace service
 constexpr int kServiceTableEntries = 64;  // entries of the bench's service table
@@ -51,10 +48,8 @@ struct ExpectedArguments {
 };
 std::vector<ServiceCall> expected_calls(Routine routine, const ExpectedArguments& records);
 
-// The mouse events an area selects in event_flags. The bench knows one: a
-// left-button press, what the homing gauge's area asks for.
-constexpr uint32_t MouseLeftPress = 0x20000000;
-// The event the bench sends an area: the left press if it selects it,
+// The event the bench sends an area: the left press (MouseLeftPress, the
+// one event the bench knows) if it selects it,
 // else the lowest event it selects; 0 for an area that selects none.
 uint32_t mouse_event_for(const MouseArea& area);
 

@@ -157,18 +157,9 @@ PanelServices* host_service_table(Host* for_host) {
   const auto traps = make_traps(std::make_integer_sequence<int, kServiceTableEntries>());
   for (int i = 0; i < kServiceTableEntries; ++i) service_table[i] = traps[i];
   auto* table = reinterpret_cast<PanelServices*>(service_table);
-  table->query_elements = query_elements;
-  table->install_elements = install_elements;
-  table->initialize_elements = initialize_elements;
-  table->update_elements = update_elements;
-  table->generate_elements = generate_elements;
-  table->draw_elements = draw_elements;
-  table->uninstall_elements = uninstall_elements;
-  table->install_mouse_areas = install_mouse_areas;
-  table->register_mouse_areas = register_mouse_areas;
-  table->uninstall_mouse_areas = uninstall_mouse_areas;
-  table->trigger_event = trigger_event;
-  table->read_variable = read_variable;
+#define BENCH_SERVICE_ENTRY(name) table->name = name;  // each service above, under its field's name
+  PANEL_SERVICES_USED(BENCH_SERVICE_ENTRY)
+#undef BENCH_SERVICE_ENTRY
   return table;
 }
 

@@ -38,8 +38,8 @@ size_t Gauge::element_size(uint32_t type) {
 }
 
 const char* Gauge::element_kind(uint32_t type) {
-  static const char* const kinds[] = {"StaticImage", "Needle", "String", "Slider"};
-  return type < 4 ? kinds[type] : "unknown type";
+  const char* name = element_type_name(type);
+  return name ? name : "unknown type";
 }
 
 std::string Gauge::element_label(const ElementHeader* e) {

@@ -7,10 +7,19 @@
 #include <string>
 #include <vector>
 
+// How a person reads a variable: minutes of arc north or south, east or
+// west, a heading in whole degrees, PSI; or the host's raw value.
+enum class PersonUnit { Raw, MinutesNorth, MinutesEast, Heading, Psi };
+
+// One variable: its name and token, the host's unit in words, what a person
+// reads it as and how many host units one of those is (a step of the live
+// window's keys), and the range a flight gives it, in host units.
 struct HostVariableInfo {
   const char* name;
   uint32_t token;
   const char* unit;
+  PersonUnit reading;
+  double per_step;  // host units in a minute of arc, a degree, a PSI
   double low, high;
   // The units a gauge may read it in besides its own, as host units in
   // one of them (degrees, radians, PSI...); 0 ends the list.
@@ -18,6 +27,12 @@ struct HostVariableInfo {
 };
 const std::vector<HostVariableInfo>& host_variables();
 const HostVariableInfo* variable_info(uint32_t token);  // null for others
+// A variable's value as a person reads it: "3.0'N" (minutes of arc),
+// "60.0 PSI"; empty for a variable with no such unit.
+std::string for_people(uint32_t token, double value);
+// Host units in one step a person takes: a minute of arc, a degree, a PSI;
+// 1 for a variable with no such unit.
+double person_step(uint32_t token);
 // Host variables by name in any case ("Latitude", "latitude") or token
 // number ("71", from 1 to kHighestToken).
 constexpr uint32_t kHighestToken = 255;

@@ -133,6 +133,25 @@ void draw_text(Image& frame, RECT box, const std::string& text, const char* face
   DeleteDC(dc);
 }
 
+// How wide a line of text is in pixels, in that font.
+int text_width(const std::string& text, const char* face, int height, int weight) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return 0;
+  HFONT font = CreateFontA(-height, 0, 0, 0, weight, 0, 0, 0, 1, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           ANTIALIASED_QUALITY, FIXED_PITCH, face);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE size = {};
+  GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &size);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
+  return int(size.cx);
+}
+
+// The word on an outlined rectangle: small bold type, in rows this high.
+constexpr const char* kLabelFace = "Tahoma";
+constexpr int kLabelHeight = 11, kLabelWeight = 700, kLabelRows = 14;
+
 }  // namespace
 
 double needle_degrees(const NeedleElement& n, double value) {
@@ -440,12 +459,29 @@ std::string missing_folder(const std::string& path) {
   return found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY) ? "" : folder;
 }
 
+int label_width(const std::string& word) { return text_width(word, kLabelFace, kLabelHeight, kLabelWeight) + 4; }
+
 void outline(Image& image, int left, int top, int right, int bottom, uint32_t rgb, const std::string& word) {
   for (int y = std::max(top, 0); y < std::min(bottom, image.height); ++y)
     for (int x = std::max(left, 0); x < std::min(right, image.width); ++x)
       if (x < left + 2 || x >= right - 2 || y < top + 2 || y >= bottom - 2) image.at(x, y) = rgb;
-  const RECT box = {std::max(left + 2, 0), std::max(top + 2, 0), std::min(right - 2, image.width),
-                    std::min({top + 16, bottom - 2, image.height})};
+  // Inside, at the top, where the word fits; else on a black strip just
+  // above the rectangle, or below it where the picture has no room above,
+  // so that a small rectangle's word is whole. Cut inside only when there
+  // is room neither way.
+  const int wide = label_width(word);
+  RECT box = {std::max(left + 2, 0), std::max(top + 2, 0), std::min(right - 2, image.width),
+              std::min({top + 2 + kLabelRows, bottom - 2, image.height})};
+  if (wide > right - left - 4 || kLabelRows > bottom - top - 4) {
+    const int x = std::max(0, std::min(left, image.width - wide));
+    const int y = top >= kLabelRows ? top - kLabelRows : bottom + kLabelRows <= image.height ? bottom : -1;
+    if (y >= 0) {
+      box = {x, y, std::min(x + wide, image.width), y + kLabelRows};
+      for (int row = box.top; row < box.bottom; ++row)
+        for (int column = box.left; column < box.right; ++column) image.at(column, row) = 0;
+    }
+  }
   // Swapping red and blue turns 0x00RRGGBB into a COLORREF too.
-  draw_text(image, box, word, "Tahoma", 11, 700, 1, colorref_to_rgb(rgb), DT_CENTER | DT_TOP | DT_SINGLELINE);
+  draw_text(image, box, word, kLabelFace, kLabelHeight, kLabelWeight, 1, colorref_to_rgb(rgb),
+            DT_CENTER | DT_TOP | DT_SINGLELINE);
 }

@@ -23,7 +23,11 @@ Image compose(Gauge& gauge);
 
 // A rectangle outlined two pixels wide inside its edges, with a word in
 // small type at its top: what a panel shows where a gauge could not be drawn.
+// A word wider than the inside (label_width) or a rectangle lower than 18
+// pixels has it on a black strip 14 rows high just above the rectangle, or
+// just below where there are not 14 rows above.
 void outline(Image& image, int left, int top, int right, int bottom, uint32_t rgb, const std::string& word);
+int label_width(const std::string& word);  // the word's width with its margins
 
 // A picture file written a band of rows at a time, top row first, so that
 // no picture is ever held whole at its full size: PNG through the Windows

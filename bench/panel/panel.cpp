@@ -42,6 +42,54 @@ int to_pixels(int64_t v, int pixels, int units) {
 // its centre.
 int source_pixel(int at, int own, int shown) { return int((2 * int64_t(at) + 1) * own / (2 * int64_t(shown))); }
 
+// Area scaling, along one side: the gauge pixels a window pixel covers and
+// by how much. Window pixel `at` spans [at * own, (at + 1) * own) in units
+// of which a gauge pixel i spans [i * shown, (i + 1) * shown); the shares
+// add up to `own`.
+struct Share {
+  int pixel;
+  int64_t weight;
+};
+void area_shares(int at, int own, int shown, std::vector<Share>& out) {
+  out.clear();
+  const int64_t from = int64_t(at) * own, to = from + own;
+  for (int64_t i = from / shown; i < own && i * shown < to; ++i)
+    if (const int64_t w = std::min(to, (i + 1) * shown) - std::max(from, i * shown); w > 0)
+      out.push_back({int(i), w});
+}
+
+// A gauge's picture into its rectangle by area: each window pixel is the
+// mean of the gauge pixels it covers, weighted by how much of each it
+// covers, black ones showing what is under them (the background).
+void draw_by_area(Image& out, const Slot& s) {
+  const Image& picture = s.picture;
+  const int width = s.right - s.left, height = s.bottom - s.top;
+  const int64_t whole = int64_t(picture.width) * picture.height;
+  std::vector<std::vector<Share>> columns(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) area_shares(x, picture.width, width, columns[size_t(x)]);
+  std::vector<Share> rows;
+  for (int y = std::max(s.top, 0); y < std::min(s.bottom, out.height); ++y) {
+    area_shares(y - s.top, picture.height, height, rows);
+    for (int x = std::max(s.left, 0); x < std::min(s.right, out.width); ++x) {
+      int64_t red = 0, green = 0, blue = 0, covered = 0;
+      for (const Share& row : rows)
+        for (const Share& column : columns[size_t(x - s.left)]) {
+          const uint32_t c = picture.at(column.pixel, row.pixel);
+          if (!c) continue;  // black is transparent
+          const int64_t w = row.weight * column.weight;
+          red += (c >> 16 & 0xFF) * w, green += (c >> 8 & 0xFF) * w, blue += (c & 0xFF) * w, covered += w;
+        }
+      if (!covered) continue;
+      const uint32_t under = out.at(x, y);
+      const int64_t rest = whole - covered;
+      auto mean = [&](int64_t sum, int shift) {
+        return uint32_t((sum + int64_t(under >> shift & 0xFF) * rest + whole / 2) / whole) << shift;
+      };
+      out.at(x, y) = mean(red, 16) | mean(green, 8) | mean(blue, 0);
+    }
+  }
+}
+
 }  // namespace
 
 std::string Slot::label() const {
@@ -70,7 +118,7 @@ bool Panel::open(const std::string& cfg, std::optional<int> number, const std::s
   }
   window = *chosen;
   if (!window.file.empty()) {
-    const std::string error = load_bitmap_file(folder_of(cfg) + window.file, background_);
+    const std::string error = load_bitmap_file(background_path(), background_);
     if (!error.empty())
       background_error_ = cfg + ":" + std::to_string(window.line) + ": the window's bitmap (file=" +
                           window.file + "): " + error;
@@ -83,6 +131,10 @@ bool Panel::open(const std::string& cfg, std::optional<int> number, const std::s
     if (!known) modules.push_back({.name = line.module});
   }
   return true;
+}
+
+std::string Panel::background_path() const {
+  return window.file.empty() ? "" : folder_of(cfg_path) + window.file;
 }
 
 std::string Panel::find_module(const std::string& name) const {
@@ -245,6 +297,10 @@ const Image& Panel::frame() {
   std::vector<int> columns;
   for (const Slot& s : slots) {
     if (!s.gauge || s.picture.pixels.empty()) continue;
+    if (smooth) {
+      draw_by_area(out, s);
+      continue;
+    }
     const int x0 = std::max(s.left, 0), x1 = std::min(s.right, width_);
     columns.clear();  // each column's gauge pixel, worked out once a frame
     for (int x = x0; x < x1; ++x) columns.push_back(source_pixel(x - s.left, s.picture.width, s.right - s.left));

@@ -17,6 +17,10 @@
 //   - a gauge's frame is scaled into its rectangle by nearest neighbour: a
 //     window pixel shows the gauge pixel under its centre, and a click on
 //     it goes to that gauge pixel. Black is transparent, as in a frame.
+//     With `smooth`, by area instead: a window pixel is the mean of the
+//     gauge pixels it covers, each weighted by how much of it it covers,
+//     black ones counting as what is under them (what a smaller gauge's
+//     labels look like at the panel's size); a click goes as before.
 //
 // Modules: module!gauge names the file `module` in the gauges folder, tried
 // as written, then with .gau, then with .dll (the first that exists); the
@@ -101,10 +105,14 @@ class Panel {
   std::vector<std::string> errors() const;
   bool faulted() const;
   int drawn() const;  // gauge lines drawn
+  // The window's bitmap file (file= in the folder of the panel.cfg), or
+  // empty when the window names none.
+  std::string background_path() const;
   // The host variables the gauges read, first seen first.
   const std::vector<uint32_t>& variables() const { return variables_; }
 
   Host host;
+  bool smooth = false;              // gauges scaled by area, not nearest neighbour
   std::string cfg_path, gauges_dir;
   Window window;
   std::vector<Slot> slots;          // in line order

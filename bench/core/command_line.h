@@ -1,0 +1,16 @@
+// A bench command line as a person pastes it into a shell: the bench as
+// this project runs it, then each argument, quoted where a shell would
+// read it otherwise (bash takes the '!' of "three.dll!Right" for its
+// history, and splits "my gauge.dll" in two).
+#pragma once
+
+#include <string>
+#include <vector>
+
+// How the project runs the bench, from the top of a checkout.
+constexpr const char* kBenchCommand = "scripts/wine-run.sh dist/bench.exe";
+// The word as a shell reads it back: as it is when it holds nothing a
+// shell treats apart, else in single quotes.
+std::string shell_word(const std::string& word);
+// kBenchCommand, then the arguments ("dump", "three.dll!Right", ...).
+std::string bench_command_line(const std::vector<std::string>& arguments);
