@@ -40,7 +40,7 @@ bench_run(bench_panel_check 0 ARGS panel ${PANEL_CFG} --gauges ${PANEL_GAUGES} c
           MATCH "^PASS panel      5 gauge lines from 3 modules, every one found, inside the 320 x 128 window, none overlapping\n"
                 "\nmodule [^\n]*vaneo2.gau:\nPASS file" "\nmodule [^\n]*three_gauges.dll:\n"
                 "\nPASS together   module_init once for all 3 gauges"
-                "\nthe window together:\nPASS inputs     [0-9]+ evaluations of 5 gauges[^\n]*\nPASS clicks     5 clicks[^\n]*\nPASS memory     the whole window: [^\n]*\n(PASS|WARN) cost       median frame of the whole window"
+                "\nthe window together:\nPASS inputs     [0-9]+ evaluations of 5 gauges[^\n]*\nPASS clicks     5 clicks[^\n]*\nPASS memory     the whole window, 5 gauges: 400 frames, measured at 9 points[^\n]*\n(PASS|WARN) cost       median frame of the whole window [0-9.]+ ms over 20 frames of 5 gauges"
                 "verdict: ready\n$")
 bench_run(bench_panel_check_faulty 1 ARGS panel ${PANEL_CFG} --gauges ${PANEL_GAUGES_FAULTY} check --seconds 1
           MATCH "^PASS panel " "\nFAIL routines   middle: gauge_generate" "\nPASS routines   right: "

@@ -63,7 +63,7 @@ struct Viewer : LiveWindow {
     }
     gauge = gauge_name.empty() ? &module.gauge() : module.find_gauge(gauge_name);
     gauge->check_records();
-    gauge->routine(Routine::Install);
+    gauge->install();
     for (uint32_t token : gauge->variables_read()) add_token(token);
     std::printf("view: %s loaded\n", file.path.c_str());
     std::fflush(stdout);

@@ -161,7 +161,7 @@ void Panel::place_gauges(ModuleFile& file) {
     slot.gauge = gauge;
     const size_t since = host.problems.size();
     gauge->check_records();
-    gauge->routine(Routine::Install);
+    gauge->install();
     host.calls.clear();
     take_faults(slot, since);
   }
