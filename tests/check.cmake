@@ -120,6 +120,14 @@ set(not_run "not run: loading it did not return \\(the records row says why\\)\n
 bench_run(bench_check_init_never_returns 1 ARGS check $<TARGET_FILE:check_init_never_returns> --seconds 1 --timeout 1
           MATCH "^PASS file +[^\n]*\nPASS imports +nothing\nFAIL relocation +${not_run}FAIL records +as it was loaded and installed, module_init did not return within 1000 ms \\(likely cause: a loop [^\n]*\\)\nFAIL routines +${not_run}FAIL fpu +${not_run}FAIL inputs +${not_run}FAIL clicks +${not_run}FAIL reload +${not_run}FAIL memory +${not_run}FAIL cost +${not_run}verdict: not ready \\(9 failed, 0 warnings\\)\n$")
 
+# A module whose module_deinit never returns: unloading it is tried once,
+# after the first load, and the reload row says so; no instance is
+# unloaded after that, so the other rows run on copies and pass, and the
+# check ends with its verdict.
+check_fixture(DEINIT_NEVER_RETURNS)
+bench_run(bench_check_deinit_never_returns 1 ARGS check $<TARGET_FILE:check_deinit_never_returns> --seconds 1 --timeout 1
+          MATCH "\nPASS relocation [^\n]*\nPASS records [^\n]*\nPASS routines [^\n]*\n(PASS|WARN) fpu [^\n]*\nPASS inputs [^\n]*\nPASS clicks [^\n]*\nFAIL reload +module_deinit did not return within 1000 ms \\(likely cause: [^\n]*\\) as FreeLibrary unloaded it, after it had loaded and installed its gauges\nPASS memory [^\n]*\n(PASS|WARN) cost [^\n]*\nverdict: not ready \\(1 failed, [0-9] warnings\\)\n$")
+
 # One fault, met by every row that calls the callback: the first says its
 # likely cause, each later one that it met the same fault (the same place
 # under another FPU state is the same fault; a fault the host's own values
