@@ -9,7 +9,8 @@ set(PANEL_ROWS
   "missing_gauge  |1|4 of 5|error: [^\n]*missing_gauge.cfg:7: gauge03: three_gauges.dll has no gauge \"centre\" \\(its gauges: left, middle, right\\)\n"
   "missing_bitmap |1|5 of 5|error: [^\n]*missing_bitmap.cfg:2: the window's bitmap \\(file=no_such.bmp\\): cannot open [^\n]*no_such.bmp\n"
   "duplicate      |1|4 of 5|error: [^\n]*duplicate.cfg:8: gauge04 names three_gauges!LEFT again, as gauge02 on line 6 does: [^\n]*drawn at line 6 only\n"
-  "bad_line       |1|4 of 4|error: [^\n]*bad_line.cfg:5: gauge01: y is not a whole number: \"eight\"\n"
+  "bad_line       |1|4 of 5|error: [^\n]*bad_line.cfg:5: gauge01: y is not a whole number: \"eight\"\n"
+  "two_windows    |0|5 of 5|^drawn: "
   "faulting       |1|5 of 5|fault: fault_null_write!broken \\(gauge01, line 6\\): the callback of element 2 \\(Needle\\): [^\n]* at fault_null_write.dll\\+0x[0-9A-F]+\n"
 )
 foreach(row IN LISTS PANEL_ROWS)
@@ -21,6 +22,8 @@ foreach(row IN LISTS PANEL_ROWS)
   string(STRIP "${case}" case)
   if(case STREQUAL "faulting")
     set(verdict "FAULTS FOUND")
+  elseif(exit_status EQUAL 0)
+    set(verdict "no faults")
   else()
     set(verdict "no faults")
   endif()
@@ -29,6 +32,12 @@ foreach(row IN LISTS PANEL_ROWS)
                  draw ${CMAKE_CURRENT_BINARY_DIR}/panel_${case}.bmp
             MATCH "${words}" "drawn: ${drawn} gauge lines\n${verdict}\n$")
 endforeach()
+
+# A module_deinit that does not return, met as the window is closed: the
+# report ends with it, never after "no faults".
+bench_run(bench_panel_deinit_hangs 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/deinit_hangs.cfg
+          --gauges ${CMAKE_CURRENT_BINARY_DIR} --timeout 1 draw ${CMAKE_CURRENT_BINARY_DIR}/panel_deinit_hangs.bmp
+          MATCH "fault: module_deinit did not return within 1000 ms\nFAULTS FOUND\n$" NOMATCH "no faults")
 
 # bench panel ... check: the panel row first, each module's own rows, then
 # the window together. Ready for the fixture panel; not ready when a gauge

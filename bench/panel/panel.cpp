@@ -69,6 +69,14 @@ bool Panel::open(const std::string& cfg, std::optional<int> number, const std::s
     return false;
   }
   window = *chosen;
+  // The errors of this window's section alone: another window's are not
+  // this one's to report.
+  std::vector<std::string> own;
+  for (const std::string& e : config_errors_) {
+    const int at = std::atoi(e.c_str() + std::min(e.size(), cfg.size() + 1));
+    if (at >= window.line && at <= window.last_line) own.push_back(e);
+  }
+  config_errors_ = own;
   if (!window.file.empty()) {
     const std::string error = load_bitmap_file(folder_of(cfg) + window.file, background_);
     if (!error.empty())
@@ -300,5 +308,7 @@ bool Panel::faulted() const {
 int Panel::drawn() const {
   return int(std::count_if(slots.begin(), slots.end(), [](const Slot& s) { return s.gauge != nullptr; }));
 }
+
+int Panel::gauge_lines() const { return int(slots.size()) + window.unread_gauges; }
 
 }  // namespace panel

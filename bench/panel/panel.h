@@ -101,6 +101,7 @@ class Panel {
   std::vector<std::string> errors() const;
   bool faulted() const;
   int drawn() const;  // gauge lines drawn
+  int gauge_lines() const;  // every gauge line of the window, read or not
   // The host variables the gauges read, first seen first.
   const std::vector<uint32_t>& variables() const { return variables_; }
 
