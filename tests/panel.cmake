@@ -47,13 +47,20 @@ bench_run(bench_panel_deinit_hangs 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixt
 set(PANEL_CFG ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/panel.cfg)
 bench_run(bench_panel_check 0 ARGS panel ${PANEL_CFG} --gauges ${PANEL_GAUGES} check --seconds 1
           MATCH "^PASS panel      5 gauge lines from 3 modules, every one found, inside the 320 x 128 window, none overlapping\n"
-                "\nmodule [^\n]*vaneo2.gau:\nPASS file" "\nmodule [^\n]*three_gauges.dll:\n"
+                "\nmodule [^\n]*vaneo2.gau, gauge vaneo2:\nPASS file" "\nmodule [^\n]*three_gauges.dll, gauges left, middle and right:\n"
                 "\nPASS together   module_init once for all 3 gauges"
                 "\nthe window together:\nPASS inputs     [0-9]+ evaluations of 5 gauges[^\n]*\nPASS clicks     5 clicks[^\n]*\nPASS memory     the whole window, 5 gauges: 400 frames, measured at 9 points[^\n]*\n(PASS|WARN) cost       median frame of the whole window [0-9.]+ ms over 20 frames of 5 gauges"
                 "verdict: ready\n$")
 bench_run(bench_panel_check_faulty 1 ARGS panel ${PANEL_CFG} --gauges ${PANEL_GAUGES_FAULTY} check --seconds 1
           MATCH "^PASS panel " "\nFAIL routines   middle: gauge_generate" "\nPASS routines   right: "
                 "verdict: not ready \\(1 failed, [0-9]+ warnings\\)\n$")
+# The same module, the window naming its left and right gauges only: the
+# faulty middle gauge is not checked, and the window is ready.
+bench_run(bench_panel_check_unused_gauge 0 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/unused_gauge.cfg
+          --gauges ${PANEL_GAUGES_FAULTY} check --seconds 1
+          MATCH "\nmodule [^\n]*three_gauges.dll, gauges left and right:\n" "\nPASS routines   right: "
+                "\nPASS together   module_init once for all 2 gauges" "verdict: ready\n$"
+          NOMATCH "middle")
 bench_run(bench_panel_check_placed_wrong 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/overlap.cfg
           --gauges ${PANEL_GAUGES} check --seconds 1
           MATCH "^FAIL panel      [^\n]*overlap.cfg:9: gauge03's rectangle \\(225, 8 to 321, 68 in pixels\\) reaches outside the 320 x 128 window"

@@ -86,8 +86,8 @@ void say_rows(ModuleSubject& s, Runner& runner, const Found& unloaded) {
 
 }  // namespace
 
-int check_module(const std::string& path, const std::string& gauge, Runner& runner) {
-  ModuleSubject s(path, gauge, runner);
+int check_module(const std::string& path, const std::vector<std::string>& gauges, Runner& runner) {
+  ModuleSubject s(path, gauges, runner);
   s.pe = read_pe(path);
   s.moved = runner.notes().get("moved") == "1";
   Found unloaded{Pass, ""};
@@ -103,7 +103,12 @@ int check_module(const std::string& path, const std::string& gauge, Runner& runn
     runner.notes().under("");
     if (loaded.status == LoadResult::Unusable) return runner.stop(loaded.error, 2);
     note_not_loaded(s, loaded);
-    if (s.module && s.checked.empty()) return runner.stop(s.module->gauge_choice_error(gauge, false, path), 2);
+    if (s.module && s.checked.empty()) {
+      std::string missing = gauges.empty() ? "" : gauges[0];
+      for (const std::string& name : gauges)
+        if (!s.module->find_gauge(name)) missing = name;
+      return runner.stop(s.module->gauge_choice_error(missing, false, path), 2);
+    }
     if (s.module) {
       unloaded = runner.result(
           "unload",

@@ -13,7 +13,7 @@ std::string hex8(uint32_t v) {
   return s;
 }
 
-ModuleSubject::ModuleSubject(std::string p, std::string g, Runner& runner)
+ModuleSubject::ModuleSubject(std::string p, std::vector<std::string> g, Runner& runner)
     : path(std::move(p)), only(std::move(g)), settings(runner.settings), runner_(runner) {}
 
 ModuleSubject::~ModuleSubject() {
@@ -45,8 +45,13 @@ LoadResult ModuleSubject::open(bool away, int alone) {
   if (!loaded) return loaded;
   module = loaded.module;
   if (checked.empty()) {  // the first load: which gauges are checked
+    for (const std::string& name : only)
+      if (!module->find_gauge(name)) return loaded;  // none checked: the check names the one missing
     for (size_t i = 0; i < module->gauges.size(); ++i)
-      if (only.empty() || module->find_gauge(only) == &module->gauge(i)) checked.push_back(i);
+      if (only.empty() || std::any_of(only.begin(), only.end(), [&](const std::string& name) {
+            return module->find_gauge(name) == &module->gauge(i);
+          }))
+        checked.push_back(i);
     if (checked.empty()) return loaded;
   }
   for (size_t i : checked) {

@@ -12,7 +12,7 @@
 
 class ModuleSubject {
  public:
-  ModuleSubject(std::string path, std::string gauge, Runner& runner);
+  ModuleSubject(std::string path, std::vector<std::string> gauges, Runner& runner);
   ~ModuleSubject();
   ModuleSubject(const ModuleSubject&) = delete;
   ModuleSubject& operator=(const ModuleSubject&) = delete;
@@ -58,7 +58,9 @@ class ModuleSubject {
   void begin_row();
 
   const std::string path;
-  const std::string only;        // MODULE!GAUGE: the one gauge checked
+  // The gauges checked, by name (MODULE!GAUGE, or those a panel window
+  // names); empty: every gauge.
+  const std::vector<std::string> only;
   std::vector<size_t> checked;   // the gauges checked, by their place in Linkage's list
   PeFile pe;                     // the file as read before it ran
   std::unique_ptr<Host> host;

@@ -32,6 +32,7 @@ std::string read_file(const std::string& path) {
 // One module's check, as a program of its own.
 struct ModuleRun {
   std::string path;       // the module's file
+  std::vector<std::string> gauges;  // those of its gauges the window names
   std::string rows_file;  // its rows, as it writes them
   std::string out_file;   // what it prints
   HANDLE process = nullptr;
@@ -54,7 +55,7 @@ bool start(ModuleRun& run, const CheckSettings& settings) {
   std::string command = "\"" + std::string(program) + "\" check \"" + run.path + "\" --seconds " +
                         std::to_string(settings.seconds) + " --timeout " +
                         std::to_string(std::max<uint32_t>(1, settings.timeout_ms / 1000)) + " --rows \"" +
-                        run.rows_file + "\"";
+                        run.rows_file + "\" --only \"" + join(run.gauges, "|", "|") + "\"";
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE out = CreateFileA(run.out_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -95,7 +96,8 @@ void run_all(std::vector<ModuleRun>& runs, const CheckSettings& settings) {
 // A module's rows as its check ruled them; a check that could not reach
 // its verdict is one more FAIL row saying why.
 void add_module_rows(Runner& runner, const ModuleRun& run) {
-  runner.say("module " + run.path + ":");
+  runner.say("module " + run.path + ", " + (run.gauges.size() == 1 ? "gauge " : "gauges ") +
+             join(run.gauges, ", ", " and ") + ":");
   const std::string text = read_file(run.rows_file);
   const size_t end = text.find('\x1c');
   for (CheckRow row : decode_rows(text.substr(0, end))) {
@@ -140,10 +142,16 @@ int check_window(WindowSubject& w) {
   }
   runner.add("panel", runner.result("panel", [&] { return kPanelRow.window_run(w); }, hung));
 
-  // The modules found, each once, checked side by side.
+  // The modules found, each once, checked side by side: the gauges of
+  // each that the window names, and no other (the panel row names those
+  // it cannot find).
   std::vector<ModuleRun> runs;
-  for (const panel::ModuleFile& m : w.panel->modules)
-    if (!m.path.empty()) runs.push_back({m.path});
+  for (const panel::ModuleFile& m : w.panel->modules) {
+    std::vector<std::string> names;
+    for (const panel::Slot& slot : w.panel->slots)
+      if (slot.gauge && &slot.gauge->module == m.module && !slot.first_line) names.push_back(slot.gauge->name());
+    if (!m.path.empty() && !names.empty()) runs.push_back({m.path, names});
+  }
   w.panel.reset();  // the window's own modules go before theirs are loaded
   const Found base = runner.result("modules", [&] {
     const std::string b = run_files_base();

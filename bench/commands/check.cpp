@@ -7,10 +7,12 @@
 //
 // Exit status 0 when nothing failed, 1 when something did, 2 when the file
 // is not a gauge module.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench/battery/module_check.h"
 #include "bench/commands/command.h"
@@ -27,5 +29,13 @@ int command_check(int, char** argv, const Options& options) {
     return 2;
   }
   if (!wrong_name.empty()) return runner.stop(wrong_name, 2);
-  return check_module(named.module, named.gauge, runner);
+  // A panel's check names the gauges its window uses, apart by '|'.
+  std::vector<std::string> gauges;
+  if (!named.gauge.empty()) gauges.push_back(named.gauge);
+  for (size_t from = 0; !options.only.empty() && from <= options.only.size();) {
+    const size_t bar = std::min(options.only.find('|', from), options.only.size());
+    gauges.push_back(options.only.substr(from, bar - from));
+    from = bar + 1;
+  }
+  return check_module(named.module, gauges, runner);
 }

@@ -17,6 +17,7 @@ struct Options {
   int seconds = 10;             // --seconds N: how long check fuzzes the inputs
   std::string json;             // --json FILE: check's rows for a program
   std::string rows;             // --rows FILE: check's rows for the panel's check that runs it
+  std::string only;             // --only A|B: the gauges of the module that panel's check checks
   std::string window;           // --window NN: panel's window, as written
   std::string gauges;           // --gauges DIR: where panel finds the modules
 };

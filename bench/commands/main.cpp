@@ -142,6 +142,7 @@ bool take_options(int& argc, char** argv, Options& options, std::string& problem
       !take_number(argc, argv, "--seconds", 3600, options.seconds, problem) ||
       !take(argc, argv, "--json", "a file name", options.json, problem) ||
       !take(argc, argv, "--rows", "a file name", options.rows, problem) ||
+      !take(argc, argv, "--only", "gauge names", options.only, problem) ||
       !take(argc, argv, "--window", "a window number", options.window, problem) ||
       !take(argc, argv, "--gauges", "a folder", options.gauges, problem))
     return false;
