@@ -46,11 +46,19 @@ bench_run(bench_panel_deinit_hangs 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixt
 # that reaches the window's edge exactly is inside).
 set(PANEL_CFG ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/panel.cfg)
 bench_run(bench_panel_check 0 ARGS panel ${PANEL_CFG} --gauges ${PANEL_GAUGES} check --seconds 1
+          --json ${CMAKE_CURRENT_BINARY_DIR}/panel_check.json
           MATCH "^PASS panel      5 gauge lines from 3 modules, every one found, inside the 320 x 128 window, none overlapping\n"
                 "\nmodule [^\n]*vaneo2.gau, gauge vaneo2:\nPASS file" "\nmodule [^\n]*three_gauges.dll, gauges left, middle and right:\n"
                 "\nPASS together   module_init once for all 3 gauges"
                 "\nthe window together:\nPASS inputs     [0-9]+ evaluations of 5 gauges[^\n]*\nPASS clicks     5 clicks[^\n]*\nPASS memory     the whole window, 5 gauges: 400 frames, measured at 9 points[^\n]*\n(PASS|WARN) cost       median frame of the whole window [0-9.]+ ms over 20 frames of 5 gauges"
                 "verdict: ready\n$")
+# Its --json file, as check's is read: the panel row, 11 rows for each of
+# vaneo2 and Sumpmeter1, 3 + 8 x 3 + 1 for the three gauges, the window's 4.
+set_tests_properties(bench_panel_check PROPERTIES FIXTURES_SETUP panel_check_json)
+add_test(NAME bench_panel_check_json
+         COMMAND ${CMAKE_COMMAND} -DJSON=${CMAKE_CURRENT_BINARY_DIR}/panel_check.json -DPANEL=${PANEL_CFG}
+                 -DVERDICT=ready -DVERSION=${PROJECT_VERSION} -DROWS=55 -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
+set_tests_properties(bench_panel_check_json PROPERTIES FIXTURES_REQUIRED panel_check_json)
 bench_run(bench_panel_check_faulty 1 ARGS panel ${PANEL_CFG} --gauges ${PANEL_GAUGES_FAULTY} check --seconds 1
           MATCH "^PASS panel " "\nFAIL routines   middle: gauge_generate" "\nPASS routines   right: "
                 "verdict: not ready \\(1 failed, [0-9]+ warnings\\)\n$")

@@ -34,7 +34,7 @@ Found clicks_row(ModuleSubject& s, size_t index) {
   }
   return {Pass, areas ? std::to_string(done) + " clicks on " + std::to_string(areas) +
                             " area(s), at the corners and centre, an update after each"
-                      : "no mouse area with a handler", {{"clicks", done}, {"areas", areas}}};
+                      : "0 clicks: no mouse area with a handler", {{"clicks", done}, {"areas", areas}}};
 }
 
 }  // namespace
