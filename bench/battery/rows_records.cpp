@@ -19,6 +19,7 @@ Found records_row(ModuleSubject& s, size_t index) {
   const CheckFigures figures = {{"elements", double(elements)}, {"mouse_records", double(areas)}};
   const std::string problem = s.new_problem();
   if (!problem.empty()) return {Fail, problem, figures, {}, problem};
+  if (const std::string twice = s.linkage_problem(index); !twice.empty()) return {Fail, twice, figures};
   return {Pass, std::to_string(elements) + " elements, " + std::to_string(areas) +
                     " mouse records, every pointer inside the module and every record writable", figures};
 }

@@ -112,6 +112,10 @@ std::string first_difference(const std::string& was, const std::string& now, con
 // frame is no false alarm.
 Found together_row(ModuleSubject& s, size_t) {
   s.notes_inputs();  // several gauges at once: no one dump replays a hang here
+  s.gauge(s.checked[0]);
+  for (size_t i : s.checked)  // one header listed twice is one gauge: the records row says so
+    if (const std::string twice = s.linkage_problem(i); twice.rfind("Linkage lists", 0) == 0)
+      return {Fail, "not run: " + twice};
   std::vector<uint32_t> tokens;  // every variable any of them reads
   for (size_t i : s.checked)
     for (uint32_t t : s.variables_read(s.gauge(i)))

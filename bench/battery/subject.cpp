@@ -145,6 +145,28 @@ Found ModuleSubject::hang(size_t index, const std::string& call, const std::stri
   return f;
 }
 
+std::string ModuleSubject::linkage_problem(size_t index) const {
+  auto lower = [](std::string text) {
+    for (char& c : text) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return text;
+  };
+  const Gauge& g = module->gauge(index);
+  for (size_t j = 0; j < module->gauges.size(); ++j) {
+    const Gauge& other = module->gauge(j);
+    if (j == index) continue;
+    const std::string places = "gauges " + std::to_string(std::min(index, j) + 1) + " and " +
+                               std::to_string(std::max(index, j) + 1) + " of Linkage's list";
+    if (other.header == g.header)
+      return "Linkage lists the header of " + g.name() + " twice, as " + places +
+             ": the host would install one gauge's records as two gauges";
+    if (lower(other.name()) == lower(g.name()))
+      return places + " are two gauges both named \"" + module->gauge(std::min(index, j)).name() + "\" and \"" +
+             module->gauge(std::max(index, j)).name() + "\": a panel.cfg line reaches only the first, gauge " +
+             std::to_string(std::min(index, j) + 1);
+  }
+  return "";
+}
+
 std::string ModuleSubject::not_run() const {
   return "not run: " + (not_loaded.empty() ? "the module does not load"
                                            : not_loaded_why + " (the " + not_loaded_row + " row says why)");

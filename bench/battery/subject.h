@@ -50,6 +50,10 @@ class ModuleSubject {
                  const char* lead = "replay") const;
   // A row's FAIL for the call that did not return, with what it was trying.
   Found hang(size_t index, const std::string& call, const std::string& trying);
+  // What is wrong with the gauge at `index` among the others of Linkage's
+  // list: its header listed twice, or its name another's too; empty if
+  // nothing.
+  std::string linkage_problem(size_t index) const;
   // What a row that drives the module says when it does not load.
   std::string not_run() const;
   void trying(const std::string& what) const { runner_.trying(what); }
