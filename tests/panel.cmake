@@ -11,6 +11,7 @@ set(PANEL_ROWS
   "duplicate      |1|4 of 5|error: [^\n]*duplicate.cfg:8: gauge04 names three_gauges!LEFT again, as gauge02 on line 6 does: [^\n]*drawn at line 6 only\n"
   "bad_line       |1|4 of 5|error: [^\n]*bad_line.cfg:5: gauge01: y is not a whole number: \"eight\"\n"
   "two_windows    |0|5 of 5|^drawn: "
+  "named_twice    |1|4 of 5|error: [^\n]*named_twice.cfg:9: gauge04 names .\\\\THREE_GAUGES.dll!left again, as gauge02 on line 7 does: [^\n]*drawn at line 7 only\n"
   "faulting       |1|5 of 5|fault: fault_null_write!broken \\(gauge01, line 6\\): the callback of element 2 \\(Needle\\): [^\n]* at fault_null_write.dll\\+0x[0-9A-F]+\n"
 )
 foreach(row IN LISTS PANEL_ROWS)
@@ -69,6 +70,10 @@ bench_run(bench_panel_check_unused_gauge 0 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR
           MATCH "\nmodule [^\n]*three_gauges.dll, gauges left and right:\n" "\nPASS routines   right: "
                 "\nPASS together   module_init once for all 2 gauges" "verdict: ready\n$"
           NOMATCH "middle")
+# A right edge past the largest 32-bit int is past the window.
+bench_run(bench_panel_check_far_right 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/far_right.cfg
+          --gauges ${PANEL_GAUGES} check --seconds 1
+          MATCH "^FAIL panel      [^\n]*far_right.cfg:5: gauge00's rectangle \\(1073741824, 10 to 1073741824, 110 in pixels\\) reaches outside the 320 x 128 window\n")
 bench_run(bench_panel_check_placed_wrong 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/overlap.cfg
           --gauges ${PANEL_GAUGES} check --seconds 1
           MATCH "^FAIL panel      [^\n]*overlap.cfg:9: gauge03's rectangle \\(225, 8 to 321, 68 in pixels\\) reaches outside the 320 x 128 window"
