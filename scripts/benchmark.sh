@@ -49,7 +49,7 @@ time_of() {
 }
 one=$(time_of check "$root/dist/vaneo2.gau" --seconds 2)
 twenty=$(time_of panel "$panel_dir/panel.cfg" check --seconds 2)
-median=$(sed -n 's/^[A-Z]* *cost *median frame of the whole window \([0-9.]*\) ms.*/\1/p' <<<"$report")
+median=$(tr -d '\r' <<<"$report" | sed -n 's/^[A-Z]* *cost *median frame of the whole window \([0-9.]*\) ms.*/\1/p')
 cores=$(nproc)
 printf 'panel check of 20 gauges (%s cores): %.1f s; one module'"'"'s check: %.1f s; ratio %.1f\n' "$cores" "$twenty" \
   "$one" "$(awk "BEGIN{print $twenty / $one}")"

@@ -13,8 +13,8 @@ constexpr CheckRow::Result Pass = CheckRow::Pass, Warn = CheckRow::Warn, Fail = 
 
 Found fpu_row(ModuleSubject& s, size_t index) {
   const std::vector<uint32_t> tokens = s.variables_read(s.gauge(index));
-  Gauge& g = s.gauge(index);
-  const FpuComparison c = compare_fpu_states(g, tokens, std::size(kHostFpuStates),
+  const FpuComparison c = compare_fpu_states([&]() -> Gauge& { return s.gauge(index); }, tokens,
+                                             std::size(kHostFpuStates),
                                              [&](const std::string& args) { s.trying(args); });
   const CheckFigures figures = {{"states", double(std::size(kHostFpuStates))}, {"frames", double(c.frames)}};
   const std::string problem = s.new_problem();
