@@ -43,13 +43,14 @@ trap 'rm -rf "$panel_dir"' EXIT
 time_of() {
   local start end
   start=$(date +%s.%N)
-  report=$("$root/scripts/wine-run.sh" "$root/dist/bench.exe" "$@" || true)
+  "$root/scripts/wine-run.sh" "$root/dist/bench.exe" "$@" >"$panel_dir/report" || true
   end=$(date +%s.%N)
   awk "BEGIN{print $end - $start}"
 }
 one=$(time_of check "$root/dist/vaneo2.gau" --seconds 2)
 twenty=$(time_of panel "$panel_dir/panel.cfg" check --seconds 2)
-median=$(tr -d '\r' <<<"$report" | sed -n 's/^[A-Z]* *cost *median frame of the whole window \([0-9.]*\) ms.*/\1/p')
+report=$(tr -d '\r' <"$panel_dir/report")  # the panel check's, the last timed
+median=$(sed -n 's/^[A-Z]* *cost *median frame of the whole window \([0-9.]*\) ms.*/\1/p' <<<"$report")
 cores=$(nproc)
 printf 'panel check of 20 gauges (%s cores): %.1f s; one module'"'"'s check: %.1f s; ratio %.1f\n' "$cores" "$twenty" \
   "$one" "$(awk "BEGIN{print $twenty / $one}")"
