@@ -32,12 +32,12 @@ panel_dir=$(mktemp -d)
 trap 'rm -rf "$panel_dir"' EXIT
 {
   echo "[Window00]"
-  echo "size_mm=1000,200"
+  echo "size_mm=1100,220"
   for i in 0 1 2 3 4 5 6 7 8 9; do
     cp "$root/dist/vaneo2.gau" "$panel_dir/vaneo2_$i.gau"
     cp "$root/dist/Sumpmeter1.dll" "$panel_dir/Sumpmeter1_$i.dll"
-    echo "gauge0$i=vaneo2_$i!vaneo2, $((i * 100)), 0"
-    echo "gauge1$i=Sumpmeter1_$i!Vexo.Sumpmeter1, $((i * 100)), 100"
+    echo "gauge0$i=vaneo2_$i!vaneo2, $((i * 110)), 0"
+    echo "gauge1$i=Sumpmeter1_$i!Vexo.Sumpmeter1, $((i * 110)), 110"
   done
 } >"$panel_dir/panel.cfg"
 time_of() {
@@ -55,5 +55,5 @@ cores=$(nproc)
 printf 'panel check of 20 gauges (%s cores): %.1f s; one module'"'"'s check: %.1f s; ratio %.1f\n' "$cores" "$twenty" \
   "$one" "$(awk "BEGIN{print $twenty / $one}")"
 printf 'the 20-gauge window: median frame %s ms, %.0f frames a second\n' "${median:-?}" \
-  "$(awk "BEGIN{m = ${median:-0}; print m > 0 ? 1000 / m : 0}")"
+  "$(awk "BEGIN{m = ${median:-0}; print (m > 0 ? 1000 / m : 0)}")"
 printf '%s\n' "$(tail -1 <<<"$report" | tr -d '\r')"
