@@ -23,3 +23,37 @@ for module in vaneo2.gau Sumpmeter1.dll; do
   printf '  %-15s %5.1f s, %s inputs tried, %s\n' "$module" "$(awk "BEGIN{print $end - $start}")" \
     "${inputs:-?}" "$(tail -1 <<<"$report" | tr -d '\r')"
 done
+
+# A window of 20 gauges, ten copies of each module under names of their
+# own, checked with 2 seconds of inputs, beside one module's check at the
+# same setting: the modules are checked side by side, as many at once as
+# there are cores; and the whole window's frames a second, from its cost row.
+panel_dir=$(mktemp -d)
+trap 'rm -rf "$panel_dir"' EXIT
+{
+  echo "[Window00]"
+  echo "size_mm=1100,220"
+  for i in 0 1 2 3 4 5 6 7 8 9; do
+    cp "$root/dist/vaneo2.gau" "$panel_dir/vaneo2_$i.gau"
+    cp "$root/dist/Sumpmeter1.dll" "$panel_dir/Sumpmeter1_$i.dll"
+    echo "gauge0$i=vaneo2_$i!vaneo2, $((i * 110)), 0"
+    echo "gauge1$i=Sumpmeter1_$i!Vexo.Sumpmeter1, $((i * 110)), 110"
+  done
+} >"$panel_dir/panel.cfg"
+time_of() {
+  local start end
+  start=$(date +%s.%N)
+  "$root/scripts/wine-run.sh" "$root/dist/bench.exe" "$@" >"$panel_dir/report" || true
+  end=$(date +%s.%N)
+  awk "BEGIN{print $end - $start}"
+}
+one=$(time_of check "$root/dist/vaneo2.gau" --seconds 2)
+twenty=$(time_of panel "$panel_dir/panel.cfg" check --seconds 2)
+report=$(tr -d '\r' <"$panel_dir/report")  # the panel check's, the last timed
+median=$(sed -n 's/^[A-Z]* *cost *median frame of the whole window \([0-9.]*\) ms.*/\1/p' <<<"$report")
+cores=$(nproc)
+printf 'panel check of 20 gauges (%s cores): %.1f s; one module'"'"'s check: %.1f s; ratio %.1f\n' "$cores" "$twenty" \
+  "$one" "$(awk "BEGIN{print $twenty / $one}")"
+printf 'the 20-gauge window: median frame %s ms, %.0f frames a second\n' "${median:-?}" \
+  "$(awk "BEGIN{m = ${median:-0}; print (m > 0 ? 1000 / m : 0)}")"
+printf '%s\n' "$(tail -1 <<<"$report" | tr -d '\r')"

@@ -58,6 +58,7 @@ set(CHECK_ROWS
   "STALE_DRAW         |FAIL|routines +gauge_draw \\(round 2\\) returned"
   "FPU_CONTROL        |FAIL|fpu"
   "ROUNDING_TEXT      |WARN|fpu +under rounding toward zero \\(0x0F7F\\): the text callback of element 3 \\(String\\) gave 0 \"2\", not 0 \"3\""
+  "HISTORY            |PASS|fpu +the same results and texts under 7 host FPU states over 16 frames"
   "NAN_CRASH          |FAIL|inputs"
   "TO_INTEGER         |FAIL|inputs +the callback of element 2 \\(Needle\\) left an unmasked floating-point exception pending \\(status 0x[0-9A-F]+\\): the host's next x87 instruction would trap on it \\(likely cause: an x87 instruction raised an exception the host has unmasked, often a conversion to an integer of a value out of range or not a number: test the value before\\). replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_to_integer.dll( [^ ]+)* fpu=0x0[3C]72"
   "THIRD_CLICK        |FAIL|clicks"
@@ -72,7 +73,7 @@ set(CHECK_ROWS
   "AT_CONVERTED_CONSTANT|FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_converted_constant.dll( [^ ]+)* LubePressure=6553.6000000000004( fpu=0x[0-9A-F]+)?\n"
   "AT_WHOLE_NUMBER    |FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_whole_number.dll( [^ ]+)* Longitude=80908582912( fpu=0x[0-9A-F]+)?\n"
   "HANG_ON_INPUT --timeout 1|FAIL|inputs +the callback of element 2 \\(Needle\\) did not return within 1000 ms \\(likely cause: a loop that does not end for what it was given, or a wait that is never answered: bound every loop and wait, and test for infinities and NaNs before a loop\\). replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_hang_on_input.dll( [^ ]+)* LubePressure=[^ ]+( fpu=0x[0-9A-F]+)?\n"
-  "HANG_LATE --timeout 1|FAIL|memory +the same fault as the fpu row: the callback of element 2 \\(Needle\\) did not return within 1000 ms at update 100 of the row, with the host's own values \\(the updates before returned\\)\n"
+  "HANG_LATE --timeout 1|FAIL|memory +the same fault as the inputs row: the callback of element 2 \\(Needle\\) did not return within 1000 ms at update 100 of the row, with the host's own values \\(the updates before returned\\)\n"
   "WRONG_CLEANUP      |FAIL|fpu +the callback of element 2 \\(Needle\\) removed 0 bytes of arguments, not 4 \\(likely cause: it is declared without the host's calling convention: declare it stdcall, as the frame's HOST_CALL does, so that it removes its own arguments\\)\n"
   "SLOW_LEAK          |FAIL|memory +GDI objects grew at each of 8 measurements, by 400 over 2000 frames \\(0.2 a frame, about 13091 an hour at the host's 18 frames a second\\)\n"
   "LEAK_EVERY_250     |FAIL|memory +GDI objects grew at each of 8 measurements, by 8 over 2000 frames \\(0.004 a frame, about 262 an hour at the host's 18 frames a second\\)\n"
@@ -142,6 +143,14 @@ set(not_run "not run: loading it did not return \\(the records row says why\\)\n
 bench_run(bench_check_init_never_returns 1 ARGS check $<TARGET_FILE:check_init_never_returns> --seconds 1 --timeout 1
           MATCH "^PASS file +[^\n]*\nPASS imports +nothing\nFAIL relocation +${not_run}FAIL records +as it was loaded and installed, module_init did not return within 1000 ms \\(likely cause: a loop [^\n]*\\)\nFAIL routines +${not_run}FAIL fpu +${not_run}FAIL inputs +${not_run}FAIL clicks +${not_run}FAIL reload +${not_run}FAIL memory +${not_run}FAIL cost +${not_run}verdict: not ready \\(9 failed, 0 warnings\\)\n$")
 
+# A module whose module_deinit never returns: unloading it is tried once,
+# after the first load, and the reload row says so; no instance is
+# unloaded after that, so the other rows run on copies and pass, and the
+# check ends with its verdict.
+check_fixture(DEINIT_NEVER_RETURNS)
+bench_run(bench_check_deinit_never_returns 1 ARGS check $<TARGET_FILE:check_deinit_never_returns> --seconds 1 --timeout 1
+          MATCH "\nPASS relocation [^\n]*\nPASS records [^\n]*\nPASS routines [^\n]*\n(PASS|WARN) fpu [^\n]*\nPASS inputs [^\n]*\nPASS clicks [^\n]*\nFAIL reload +module_deinit did not return within 1000 ms \\(likely cause: [^\n]*\\) as FreeLibrary unloaded it, after it had loaded and installed its gauges\nPASS memory [^\n]*\n(PASS|WARN) cost [^\n]*\nverdict: not ready \\(1 failed, [0-9] warnings\\)\n$")
+
 # One fault, met by every row that calls the callback: the first says its
 # likely cause, each later one that it met the same fault (the same place
 # under another FPU state is the same fault; a fault the host's own values
@@ -151,11 +160,12 @@ bench_run(bench_check_wrong_cleanup_rows 1 ARGS check $<TARGET_FILE:check_wrong_
           MATCH "\nFAIL fpu +the callback of element 2 \\(Needle\\) removed 0 bytes of arguments, not 4 \\(likely cause: [^\n]*\\)\nFAIL inputs +${same}. any input shows it: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_wrong_cleanup.dll\nFAIL clicks +${same}. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_wrong_cleanup.dll click=0,0\nFAIL reload +${same} \\(uninstalled and installed again\\)\nFAIL memory +${same}\nFAIL cost +${same}\nverdict: not ready \\(6 failed, 0 warnings. 5 of the failures met a fault an earlier row found\\)\n$")
 bench_run(bench_check_fpu_control_rows 1 ARGS check $<TARGET_FILE:check_fpu_control> --seconds 1
           MATCH "\nFAIL fpu +the callback of element 2 \\(Needle\\) changed the FPU control word from 0x[0-9A-F]+ to 0x037F \\(likely cause: [^\n]*\\)\nFAIL inputs +the same fault as the fpu row: the callback of element 2 \\(Needle\\) changed the FPU control word from 0x[0-9A-F]+ to 0x037F. replay: [^\n]*\n(PASS [^\n]*\n)+verdict: not ready \\(2 failed, 0 warnings. 1 of the failures met a fault an earlier row found\\)\n$")
-# Two faults: the callback's control word is a finding of its own, not
-# the mouse handler's met again (the fpu row clicks too).
+# Two faults: the mouse handler's is a finding of its own, not the
+# callback's control word met again (the fpu row clicks too, twice on each
+# fresh load, so never the third time).
 check_fixture(FPU_CONTROL THIRD_CLICK)
 bench_run(bench_check_two_faults 1 ARGS check $<TARGET_FILE:check_fpu_control_third_click> --seconds 1
-          MATCH "\nFAIL fpu +the mouse handler: [^\n]* at check_fpu_control_third_click.dll\\+0x[0-9A-F]+ \\(likely cause: [^\n]*\nFAIL inputs +the callback of element 2 \\(Needle\\) changed the FPU control word from 0x[0-9A-F]+ to 0x037F \\(likely cause: [^\n]*\nFAIL clicks +the same fault as the fpu row: the mouse handler: [^\n]*\n"
+          MATCH "\nFAIL fpu +the callback of element 2 \\(Needle\\) changed the FPU control word from 0x[0-9A-F]+ to 0x037F \\(likely cause: [^\n]*\nFAIL inputs +the same fault as the fpu row: [^\n]*\nFAIL clicks +the mouse handler: [^\n]* at check_fpu_control_third_click.dll\\+0x[0-9A-F]+ \\(likely cause: [^\n]*\n"
                 "verdict: not ready \\(3 failed, 0 warnings. 1 of the failures met a fault an earlier row found\\)\n$")
 
 # Every command says why Windows refused a module in the same words (dump

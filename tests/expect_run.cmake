@@ -1,6 +1,6 @@
 # Runs a Win32 program under Wine and checks its exit status and output
 # (standard output and standard error together).
-#   cmake -DPROGRAM=... -DARGS="a;b" -DEXIT=N -DMATCH=regex [-DMATCH1=regex -DMATCH2=regex]
+#   cmake -DPROGRAM=... -DARGS="a;b" -DEXIT=N -DMATCH=regex [-DMATCH1=regex -DMATCH2=regex ...]
 #         [-DNOMATCH=regex] -DRUNNER=wine-run.sh -P expect_run.cmake
 execute_process(COMMAND ${RUNNER} ${PROGRAM} ${ARGS}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out TIMEOUT 300)
@@ -14,7 +14,14 @@ endif()
 if(NOT status STREQUAL "${EXIT}")
   message(FATAL_ERROR "exit status ${status}, expected ${EXIT}")
 endif()
-foreach(pattern IN ITEMS "${MATCH}" "${MATCH1}" "${MATCH2}" "${MATCH3}")
+# Every pattern given, however many (bench_run numbers them from 1).
+# A pattern may hold a ';', so they are taken by name, not as a list.
+set(names MATCH)
+foreach(i RANGE 1 30)
+  list(APPEND names MATCH${i})
+endforeach()
+foreach(name IN LISTS names)
+  set(pattern "${${name}}")
   if(pattern AND NOT out MATCHES "${pattern}")
     message(FATAL_ERROR "output does not match: ${pattern}")
   endif()

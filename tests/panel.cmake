@@ -9,7 +9,9 @@ set(PANEL_ROWS
   "missing_gauge  |1|4 of 5|error: [^\n]*missing_gauge.cfg:7: gauge03: three_gauges.dll has no gauge \"centre\" \\(its gauges: left, middle, right\\)\n"
   "missing_bitmap |1|5 of 5|error: [^\n]*missing_bitmap.cfg:2: the window's bitmap \\(file=no_such.bmp\\): cannot open [^\n]*no_such.bmp\n"
   "duplicate      |1|4 of 5|error: [^\n]*duplicate.cfg:8: gauge04 names three_gauges!LEFT again, as gauge02 on line 6 does: [^\n]*drawn at line 6 only\n"
-  "bad_line       |1|4 of 4|error: [^\n]*bad_line.cfg:5: gauge01: y is not a whole number: \"eight\"\n"
+  "bad_line       |1|4 of 5|error: [^\n]*bad_line.cfg:5: gauge01: y is not a whole number: \"eight\"\n"
+  "two_windows    |0|5 of 5|^drawn: "
+  "named_twice    |1|4 of 5|error: [^\n]*named_twice.cfg:9: gauge04 names .\\\\THREE_GAUGES.dll!left again, as gauge02 on line 7 does: [^\n]*drawn at line 7 only\n"
   "faulting       |1|5 of 5|fault: fault_null_write!broken \\(gauge01, line 6\\): the callback of element 2 \\(Needle\\): [^\n]* at fault_null_write.dll\\+0x[0-9A-F]+\n"
 )
 foreach(row IN LISTS PANEL_ROWS)
@@ -21,6 +23,8 @@ foreach(row IN LISTS PANEL_ROWS)
   string(STRIP "${case}" case)
   if(case STREQUAL "faulting")
     set(verdict "FAULTS FOUND")
+  elseif(exit_status EQUAL 0)
+    set(verdict "no faults")
   else()
     set(verdict "no faults")
   endif()
@@ -30,6 +34,12 @@ foreach(row IN LISTS PANEL_ROWS)
             MATCH "${words}" "drawn: ${drawn} gauge lines\n${verdict}\n$")
 endforeach()
 
+# A module_deinit that does not return, met as the window is closed: the
+# report ends with it, never after "no faults".
+bench_run(bench_panel_deinit_hangs 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/deinit_hangs.cfg
+          --gauges ${CMAKE_CURRENT_BINARY_DIR} --timeout 1 draw ${CMAKE_CURRENT_BINARY_DIR}/panel_deinit_hangs.bmp
+          MATCH "fault: module_deinit did not return within 1000 ms\nFAULTS FOUND\n$" NOMATCH "no faults")
+
 # bench panel ... check: the panel row first, each module's own rows, then
 # the window together. Ready for the fixture panel; not ready when a gauge
 # of one module is faulty (named) or the gauges are placed wrong (each
@@ -37,14 +47,33 @@ endforeach()
 # that reaches the window's edge exactly is inside).
 set(PANEL_CFG ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/panel.cfg)
 bench_run(bench_panel_check 0 ARGS panel ${PANEL_CFG} --gauges ${PANEL_GAUGES} check --seconds 1
+          --json ${CMAKE_CURRENT_BINARY_DIR}/panel_check.json
           MATCH "^PASS panel      5 gauge lines from 3 modules, every one found, inside the 320 x 128 window, none overlapping\n"
-                "\nmodule [^\n]*vaneo2.gau:\nPASS file" "\nmodule [^\n]*three_gauges.dll:\n"
+                "\nmodule [^\n]*vaneo2.gau, gauge vaneo2:\nPASS file" "\nmodule [^\n]*three_gauges.dll, gauges left, middle and right:\n"
                 "\nPASS together   module_init once for all 3 gauges"
-                "\nthe window together:\nPASS inputs     [0-9]+ evaluations of 5 gauges[^\n]*\nPASS clicks     5 clicks[^\n]*\nPASS memory     the whole window: [^\n]*\n(PASS|WARN) cost       median frame of the whole window"
+                "\nthe window together:\nPASS inputs     [0-9]+ evaluations of 5 gauges[^\n]*\nPASS clicks     5 clicks[^\n]*\nPASS memory     the whole window, 5 gauges: 400 frames, measured at 9 points[^\n]*\n(PASS|WARN) cost       median frame of the whole window [0-9.]+ ms over 20 frames of 5 gauges"
                 "verdict: ready\n$")
+# Its --json file, as check's is read: the panel row, 11 rows for each of
+# vaneo2 and Sumpmeter1, 3 + 8 x 3 + 1 for the three gauges, the window's 4.
+set_tests_properties(bench_panel_check PROPERTIES FIXTURES_SETUP panel_check_json)
+add_test(NAME bench_panel_check_json
+         COMMAND ${CMAKE_COMMAND} -DJSON=${CMAKE_CURRENT_BINARY_DIR}/panel_check.json -DPANEL=${PANEL_CFG}
+                 -DVERDICT=ready -DVERSION=${PROJECT_VERSION} -DROWS=55 -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
+set_tests_properties(bench_panel_check_json PROPERTIES FIXTURES_REQUIRED panel_check_json)
 bench_run(bench_panel_check_faulty 1 ARGS panel ${PANEL_CFG} --gauges ${PANEL_GAUGES_FAULTY} check --seconds 1
           MATCH "^PASS panel " "\nFAIL routines   middle: gauge_generate" "\nPASS routines   right: "
                 "verdict: not ready \\(1 failed, [0-9]+ warnings\\)\n$")
+# The same module, the window naming its left and right gauges only: the
+# faulty middle gauge is not checked, and the window is ready.
+bench_run(bench_panel_check_unused_gauge 0 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/unused_gauge.cfg
+          --gauges ${PANEL_GAUGES_FAULTY} check --seconds 1
+          MATCH "\nmodule [^\n]*three_gauges.dll, gauges left and right:\n" "\nPASS routines   right: "
+                "\nPASS together   module_init once for all 2 gauges" "verdict: ready\n$"
+          NOMATCH "middle")
+# A right edge past the largest 32-bit int is past the window.
+bench_run(bench_panel_check_far_right 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/far_right.cfg
+          --gauges ${PANEL_GAUGES} check --seconds 1
+          MATCH "^FAIL panel      [^\n]*far_right.cfg:5: gauge00's rectangle \\(1073741824, 10 to 1073741824, 110 in pixels\\) reaches outside the 320 x 128 window\n")
 bench_run(bench_panel_check_placed_wrong 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/overlap.cfg
           --gauges ${PANEL_GAUGES} check --seconds 1
           MATCH "^FAIL panel      [^\n]*overlap.cfg:9: gauge03's rectangle \\(225, 8 to 321, 68 in pixels\\) reaches outside the 320 x 128 window"

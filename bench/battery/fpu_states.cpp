@@ -45,7 +45,7 @@ bool loads_round() {
 
 }  // namespace
 
-FpuComparison compare_fpu_states(Gauge& b, const std::vector<uint32_t>& tokens, size_t most,
+FpuComparison compare_fpu_states(const std::function<Gauge&()>& fresh, const std::vector<uint32_t>& tokens, size_t most,
                                  const std::function<void(const std::string&)>& trying) {
   // The same frames for every state: values in the real ranges, half of
   // them close to the first frame's, where the gauge was clicked (twice in
@@ -60,11 +60,13 @@ FpuComparison compare_fpu_states(Gauge& b, const std::vector<uint32_t>& tokens, 
       const double close_by = f ? frames[0][i] + (high - low) * 1e-4 * std::uniform_real_distribution<double>(-1, 1)(rng) : 0;
       frames[f][i] = f && (rng() & 1) ? close_by : std::uniform_real_distribution<double>(low, high)(rng);
     }
-  MouseArea* area = nullptr;
-  for (MouseArea* m : b.mouse_areas())
-    if (!area && m->kind == Child && mouse_event_for(*m) && m->handler) area = m;
-
+  bool faulted = false;  // a run met a fault: the latest load holds it, and no run follows
   auto run = [&](uint16_t control) {
+    Gauge& b = fresh();
+    const size_t problems = b.host.problems.size();
+    MouseArea* area = nullptr;
+    for (MouseArea* m : b.mouse_areas())
+      if (!area && m->kind == Child && mouse_event_for(*m) && m->handler) area = m;
     std::vector<Result> results;
     b.host.control_word = control;
     for (int f = 0; f < kFrames && !b.module.faulted; ++f) {
@@ -88,6 +90,7 @@ FpuComparison compare_fpu_states(Gauge& b, const std::vector<uint32_t>& tokens, 
       }
     }
     b.host.control_word = 0;
+    faulted = b.module.faulted || b.host.problems.size() > problems;
     return results;
   };
   FpuComparison out;
@@ -95,6 +98,7 @@ FpuComparison compare_fpu_states(Gauge& b, const std::vector<uint32_t>& tokens, 
   out.loads_round = loads_round();
   const std::vector<Result> plain = run(0);
   for (const HostFpuState& state : kHostFpuStates) {
+    if (faulted) break;
     const std::vector<Result> got = run(state.control);
     if (out.loads_round && (state.control & 0x300) != 0x300) continue;  // faults only
     for (size_t i = 0; i < got.size() && i < plain.size() && out.differences.size() < most; ++i) {

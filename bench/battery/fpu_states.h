@@ -32,8 +32,10 @@ inline constexpr HostFpuState kHostFpuStates[] = {
 // state, which masks every exception).
 inline bool holds_signalling_nans(uint16_t control) { return !control || (control & 1); }
 
-// One frame of the same evaluations under the bench's own state and under
-// each host state: what differs, one line each ("under 24-bit precision
+// The same frames of evaluations under the bench's own state and under
+// each host state, each run on a fresh load of the gauge (`fresh` gives
+// one), so that a gauge whose results depend on its history compares like
+// with like: what differs, one line each ("under 24-bit precision
 // (0x007F): the callback of element 2 (Needle) gave 60.0000015, not 60 ..."),
 // at most `most` of them. Faults and control words not given back are the
 // bench's problems as for any call.
@@ -48,5 +50,5 @@ struct FpuComparison {
 };
 // `trying`, if given, is told before each evaluation the bench dump
 // arguments of its values and state, for a call that does not return.
-FpuComparison compare_fpu_states(Gauge& gauge, const std::vector<uint32_t>& tokens, size_t most,
+FpuComparison compare_fpu_states(const std::function<Gauge&()>& fresh, const std::vector<uint32_t>& tokens, size_t most,
                                  const std::function<void(const std::string&)>& trying = {});

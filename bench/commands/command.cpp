@@ -61,7 +61,7 @@ std::vector<Gauge*> open(Host& host, const std::string& argument, const Options&
     for (const std::unique_ptr<Gauge>& g : loaded.module->gauges) gauges.push_back(g.get());
   for (Gauge* g : gauges) {
     g->check_records();
-    g->routine(Routine::Install);
+    g->install();
   }
   return gauges;
 }

@@ -16,6 +16,8 @@ struct Options {
   uint32_t timeout_ms = 5000;   // --timeout SECONDS: one call into the module
   int seconds = 10;             // --seconds N: how long check fuzzes the inputs
   std::string json;             // --json FILE: check's rows for a program
+  std::string rows;             // --rows FILE: check's rows for the panel's check that runs it
+  std::string only;             // --only A|B: the gauges of the module that panel's check checks
   std::string window;           // --window NN: panel's window, as written
   std::string gauges;           // --gauges DIR: where panel finds the modules
   bool smooth = false;          // --smooth: panel's gauges scaled by area
@@ -83,7 +85,3 @@ int command_panel(int argc, char** argv, const Options& options);
 // panel's check (panel_check.cpp): argv[at] is "check", the variables follow.
 int panel_check(const std::string& cfg, std::optional<int> window, int argc, char** argv, int at,
                 const Options& options);
-// check's --json file when its worker ended before the verdict: the rows
-// it wrote stay, and the error says why (`module` as given, for a file the
-// worker had not begun).
-void check_json_lost(const std::string& path, const std::string& module, const std::string& why);

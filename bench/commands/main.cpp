@@ -8,7 +8,7 @@
 //   bench check MODULE [--seconds N] [--json FILE]     (ready to ship? check.cpp)
 //   bench panel PANEL.CFG [--window NN] [--gauges DIR] draw OUT.png [VARIABLE=VALUE | click=X,Y]...
 //   bench panel PANEL.CFG [--window NN] [--gauges DIR] view [VARIABLE=VALUE]...  (panel.cpp)
-//   bench panel PANEL.CFG [--window NN] [--gauges DIR] check [--seconds N] [VARIABLE=VALUE]...
+//   bench panel PANEL.CFG [--window NN] [--gauges DIR] check [--seconds N] [--json FILE] [VARIABLE=VALUE]...
 //   --timeout SECONDS: how long one call into the module may take (5)
 //   MODULE may be MODULE!GAUGE: that gauge of a module of several, by the
 //   name in its header, as panel.cfg names it
@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/battery/runner.h"
 #include "bench/commands/command.h"
 
 namespace {
@@ -61,7 +62,7 @@ constexpr Command kCommands[] = {
     {"panel", command_panel,
      "PANEL.CFG [--window NN] [--gauges DIR] draw OUT.png|OUT.bmp [--scale N] [--smooth]\n"
      "             [VARIABLE=VALUE | click=X,Y]... | view [--scale N] [--smooth] [VARIABLE=VALUE]...\n"
-     "             | check [--seconds N] [VARIABLE=VALUE]...\n"
+     "             | check [--seconds N] [--json FILE] [VARIABLE=VALUE]...\n"
      "             (--smooth: each gauge scaled into its rectangle by area, not nearest neighbour)",
      {"panel.cfg", "sub-command (draw, view or check)"}, true},
 };
@@ -155,6 +156,8 @@ bool take_options(int& argc, char** argv, Options& options, std::string& problem
       !take_number(argc, argv, "--timeout", 3600, timeout, problem) ||
       !take_number(argc, argv, "--seconds", 3600, options.seconds, problem) ||
       !take(argc, argv, "--json", "a file name", options.json, problem) ||
+      !take(argc, argv, "--rows", "a file name", options.rows, problem) ||
+      !take(argc, argv, "--only", "gauge names", options.only, problem) ||
       !take(argc, argv, "--window", "a window number", options.window, problem) ||
       !take(argc, argv, "--gauges", "a folder", options.gauges, problem))
     return false;
@@ -163,20 +166,24 @@ bool take_options(int& argc, char** argv, Options& options, std::string& problem
 }
 
 // The supervisor, set for the command: the live window waits for a new
-// build after a call that did not return; check says it in the row that
-// hung and goes on, and when its worker ends before the verdict, its
-// --json file says why.
+// build after a call that did not return; check and panel's check say it
+// in the row that hung and go on, and when the worker ends before the
+// verdict, the --json file says why.
 int supervise(int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);
   Options options;
   std::string problem;
   if (!take_options(argc, args.data(), options, problem) || argc < 2) return bench_supervise();
   if (!std::strcmp(args[1], "view")) return bench_supervise(AfterHang::Restart);
-  if (std::strcmp(args[1], "check")) return bench_supervise();
+  const bool check = !std::strcmp(args[1], "check") && argc >= 3;
+  const bool panel_check = !std::strcmp(args[1], "panel") && argc >= 4 && !std::strcmp(args[3], "check");
+  if (!check && !panel_check) return bench_supervise();
   std::function<void(const std::string&)> lost;
-  if (argc >= 3 && !options.json.empty())
-    lost = [json = options.json, module = std::string(args[2])](const std::string& why) {
-      check_json_lost(json, module, why);
+  GaugeName named{args[2], ""};
+  if (check) gauge_name_problem(args[2], named);
+  if (!options.json.empty())
+    lost = [json = options.json, what = check ? "module" : "panel", subject = named.module](const std::string& why) {
+      check_json_lost(json, what, subject, why);
     };
   return bench_supervise(AfterHang::Resume, lost);
 }

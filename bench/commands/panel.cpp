@@ -65,9 +65,13 @@ int draw(panel::Panel& p, int argc, char** argv, int at, const Options& options)
   const std::vector<std::string> errors = p.errors();
   for (const std::string& e : errors) std::printf("error: %s\n", e.c_str());
   print_faults(p, stdout);
-  std::printf("drawn: %d of %zu gauge lines\n%s\n", p.drawn(), p.slots.size(),
-              p.faulted() ? "FAULTS FOUND" : "no faults");
-  return p.faulted() || !errors.empty() ? 1 : 0;
+  // Unloaded before the verdict: a module_deinit that does not return is
+  // the report's last word, never after a "no faults".
+  const int drawn = p.drawn();
+  const bool faulted = p.faulted();
+  p.unload();
+  std::printf("drawn: %d of %d gauge lines\n%s\n", drawn, p.gauge_lines(), faulted ? "FAULTS FOUND" : "no faults");
+  return faulted || !errors.empty() ? 1 : 0;
 }
 
 // The live window: each module is loaded from a copy of its file, watched

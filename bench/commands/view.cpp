@@ -66,7 +66,7 @@ struct Viewer : LiveWindow {
     name = file_name + "!" + gauge->name();  // the title names the gauge, as panel.cfg does
     set_title();
     gauge->check_records();
-    gauge->routine(Routine::Install);
+    gauge->install();
     for (uint32_t token : gauge->variables_read()) add_token(token);
     std::printf("view: %s loaded\n", file.path.c_str());
     std::fflush(stdout);

@@ -34,6 +34,10 @@ class Gauge {
 
   // One of the gauge's routines, called as the host does; its result.
   uint32_t routine(Routine routine, uint32_t argument = 0);
+  // gauge_install as the host calls it when it opens the panel: every
+  // command installs so, and a replay runs what check ran.
+  static constexpr uint32_t kInstallArgument = 0;
+  uint32_t install() { return routine(Routine::Install, kInstallArgument); }
 
   // What the host does while it works through the tree (in update_elements):
   // for every element in tree order, refresh its embedded variables from the

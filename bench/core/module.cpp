@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kMaxGauges = 64;  // headers in Linkage's list
 
 // Reads the module's records from the file, before anything of it runs.
 struct FileView {
@@ -110,11 +109,19 @@ bool Module::check_loaded(std::string& error) {
     return error = path + ": exports lie outside the module", false;
   if (!module_writable(import_table, sizeof *import_table))
     return error = path + ": ImportTable lies in read-only memory, where the host cannot write", false;
-  // The gauges, up to the null that ends the list.
-  for (int i = 0; i < kMaxGauges && module_record(&linkage->gauges[i], 4) && linkage->gauges[i]; ++i) {
+  // The gauges, up to the null that ends the list, however many.
+  for (size_t i = 0;; ++i) {
+    if (!module_record(&linkage->gauges[i], 4))
+      return error = path + ": Linkage's list of gauges runs to the end of the module without the null that "
+                            "ends it", false;
     GaugeHeader* header = linkage->gauges[i];
-    if (!module_record(header, sizeof *header) || !module_record(header->elements, 4))
-      return error = path + ": the gauge header lies outside the module", false;
+    if (!header) break;
+    const std::string which = "Linkage's gauge " + std::to_string(i + 1);
+    if (!module_record(header, sizeof *header))
+      return error = path + ": " + which + " points at " + where(header) + ", outside the module", false;
+    if (!module_record(header->elements, 4))
+      return error = path + ": the elements field of " + which + "'s header points at " + where(header->elements) +
+                     ", outside the module", false;
     gauges.push_back(std::make_unique<Gauge>(*this, header));
   }
   if (gauges.empty()) return error = path + ": Linkage names no GaugeHeader", false;

@@ -31,11 +31,24 @@ bool is_file(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// A coordinate as an int, held to a range no window reaches, so that an
+// edge past the window stays past it.
+int held(int64_t v) { return int(std::clamp<int64_t>(v, -(int64_t{1} << 30), int64_t{1} << 30)); }
+
 // v * pixels / units to the nearest whole pixel (halves up), for any sign.
 int to_pixels(int64_t v, int pixels, int units) {
   const int64_t n = 2 * v * pixels + units, d = 2 * int64_t(units);
-  const int64_t q = n / d - (n % d < 0);
-  return int(std::clamp<int64_t>(q, -(int64_t{1} << 30), int64_t{1} << 30));
+  return held(n / d - (n % d < 0));
+}
+
+// One module however a panel.cfg names it: in any case, with or without
+// .gau or .dll, with or without .\ in front.
+std::string module_key(const std::string& name) {
+  std::string key = lower(name);
+  if (key.rfind(".\\", 0) == 0 || key.rfind("./", 0) == 0) key.erase(0, 2);
+  for (const char* extension : {".gau", ".dll"})
+    if (key.size() > 4 && key.compare(key.size() - 4, 4, extension) == 0) key.resize(key.size() - 4);
+  return key;
 }
 
 // The pixel of a picture `own` wide shown at `at` of `shown`: the one under
@@ -117,6 +130,14 @@ bool Panel::open(const std::string& cfg, std::optional<int> number, const std::s
     return false;
   }
   window = *chosen;
+  // The errors of this window's section alone: another window's are not
+  // this one's to report.
+  std::vector<std::string> own;
+  for (const std::string& e : config_errors_) {
+    const int at = std::atoi(e.c_str() + std::min(e.size(), cfg.size() + 1));
+    if (at >= window.line && at <= window.last_line) own.push_back(e);
+  }
+  config_errors_ = own;
   if (!window.file.empty()) {
     const std::string error = load_bitmap_file(background_path(), background_);
     if (!error.empty())
@@ -126,7 +147,7 @@ bool Panel::open(const std::string& cfg, std::optional<int> number, const std::s
   for (const GaugeLine& line : window.gauges) {
     slots.push_back({.line = line});
     const bool known = std::any_of(modules.begin(), modules.end(), [&](const ModuleFile& m) {
-      return lower(m.name) == lower(line.module);
+      return module_key(m.name) == module_key(line.module);
     });
     if (!known) modules.push_back({.name = line.module});
   }
@@ -160,7 +181,7 @@ void Panel::unload() {
 
 void Panel::reload(ModuleFile& file) {
   for (Slot& s : slots)
-    if (lower(s.line.module) == lower(file.name)) s = Slot{.line = s.line};
+    if (module_key(s.line.module) == module_key(file.name)) s = Slot{.line = s.line};
   if (file.module) host.unload(*file.module);
   file.module = nullptr;
   host.calls.clear();
@@ -189,7 +210,7 @@ void Panel::load_module(ModuleFile& file) {
 void Panel::place_gauges(ModuleFile& file) {
   for (size_t i = 0; i < slots.size(); ++i) {
     Slot& slot = slots[i];
-    if (lower(slot.line.module) != lower(file.name)) continue;
+    if (module_key(slot.line.module) != module_key(file.name)) continue;
     const std::string at = cfg_path + ":" + std::to_string(slot.line.line) + ": " + slot.line.key;
     if (!file.module) {
       slot.problem = at + ": " + file.error;
@@ -213,7 +234,7 @@ void Panel::place_gauges(ModuleFile& file) {
     slot.gauge = gauge;
     const size_t since = host.problems.size();
     gauge->check_records();
-    gauge->routine(Routine::Install);
+    gauge->install();
     host.calls.clear();
     take_faults(slot, since);
   }
@@ -238,8 +259,8 @@ void Panel::place(Slot& slot) const {
   const bool own_height = window.size_mm && window.size_mm->height;
   const int high = own_height ? background_.height : wide;
   const int units_high = own_height ? *window.size_mm->height : units_wide;
-  auto x = [&](int64_t v) { return background_.pixels.empty() ? int(v) : to_pixels(v, wide, units_wide); };
-  auto y = [&](int64_t v) { return background_.pixels.empty() ? int(v) : to_pixels(v, high, units_high); };
+  auto x = [&](int64_t v) { return background_.pixels.empty() ? held(v) : to_pixels(v, wide, units_wide); };
+  auto y = [&](int64_t v) { return background_.pixels.empty() ? held(v) : to_pixels(v, high, units_high); };
   slot.left = x(slot.line.x), slot.right = x(slot.line.x + w);
   slot.top = y(slot.line.y), slot.bottom = y(slot.line.y + h);
 }
@@ -356,5 +377,7 @@ bool Panel::faulted() const {
 int Panel::drawn() const {
   return int(std::count_if(slots.begin(), slots.end(), [](const Slot& s) { return s.gauge != nullptr; }));
 }
+
+int Panel::gauge_lines() const { return int(slots.size()) + window.unread_gauges; }
 
 }  // namespace panel

@@ -108,6 +108,7 @@ class Panel {
   // The window's bitmap file (file= in the folder of the panel.cfg), or
   // empty when the window names none.
   std::string background_path() const;
+  int gauge_lines() const;  // every gauge line of the window, read or not
   // The host variables the gauges read, first seen first.
   const std::vector<uint32_t>& variables() const { return variables_; }
 

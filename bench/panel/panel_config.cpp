@@ -82,10 +82,13 @@ class Reader {
     if (!first_time(key, std::string(written))) return;
     if (key == "file") return file(value);
     if (key == "size_mm") return size_mm(value);
+    const size_t errors = errors_.size();
     gauge(std::string(written), value);
+    window_->unread_gauges += errors_.size() > errors;
   }
 
   PanelConfig finish() {
+    ++line_;  // past the last line, as a new section would be
     end_window();
     std::stable_sort(errors_.begin(), errors_.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -101,6 +104,7 @@ class Reader {
   void end_window() {
     if (window_ && window_->file.empty() && !window_->size_mm)
       errors_.emplace_back(window_->line, section_ + " needs file= (its bitmap) or size_mm= (its size)");
+    if (window_) window_->last_line = line_ - 1;
     window_ = nullptr;
   }
 

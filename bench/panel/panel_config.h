@@ -39,10 +39,12 @@ struct Extent {
 
 struct Window {
   int line = 0;      // of its [WindowNN]
+  int last_line = 0; // the last line of its section
   int number = 0;    // NN
   std::string file;  // the background bitmap; empty if the window names none
   std::optional<Extent> size_mm;  // absent: the bitmap's own size
   std::vector<GaugeLine> gauges;  // in line order
+  int unread_gauges = 0;          // gauge lines that could not be read (each an error)
 };
 
 // What reading gives: every window it could read, and one message for each

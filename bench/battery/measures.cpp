@@ -1,0 +1,201 @@
+// The frame measures (measures.h).
+#include "bench/battery/measures.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/core/core.h"
+
+double now_ms() {
+  LARGE_INTEGER t, f;
+  QueryPerformanceCounter(&t);
+  QueryPerformanceFrequency(&f);
+  return 1000.0 * double(t.QuadPart) / double(f.QuadPart);
+}
+
+namespace {
+
+// What the process holds that a gauge could take a frame at a time.
+struct Usage {
+  double heap = 0, committed = 0;     // bytes: heap blocks in use, private committed memory
+  double gdi = 0, user = 0, handles = 0;
+};
+
+Usage usage() {
+  Usage u;
+  HANDLE heaps[64];
+  const DWORD count = GetProcessHeaps(64, heaps);
+  for (DWORD i = 0; i < count && i < 64; ++i) {
+    if (!HeapLock(heaps[i])) continue;
+    PROCESS_HEAP_ENTRY entry = {};
+    while (HeapWalk(heaps[i], &entry))
+      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) u.heap += entry.cbData;
+    HeapUnlock(heaps[i]);
+  }
+  MEMORY_BASIC_INFORMATION m;
+  for (char* p = nullptr; VirtualQuery(p, &m, sizeof m) == sizeof m; p = static_cast<char*>(m.BaseAddress) + m.RegionSize) {
+    if (m.State == MEM_COMMIT && m.Type == MEM_PRIVATE) u.committed += double(m.RegionSize);
+    if (static_cast<char*>(m.BaseAddress) + m.RegionSize < p) break;
+  }
+  // Wine answers 0 to both counts; there the handles in use are counted
+  // one by one (a GDI object by its index alone, as Wine takes it).
+  u.gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  if (!u.gdi)
+    for (uintptr_t index = 0x20; index < 0x10000; ++index)
+      u.gdi += GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0;
+  u.user = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+  DWORD handles = 0;
+  if (GetProcessHandleCount(GetCurrentProcess(), &handles) && handles) {
+    u.handles = handles;
+  } else {
+    // Wine gives out the lowest free handle, so those in use lie together
+    // at the bottom: counted up to 256 free ones in a row, as each costs a
+    // call to the server (the whole range took a second under emulation).
+    for (uintptr_t h = 4, unused = 0; h < 0x10000 && unused < 256; h += 4) {
+      const bool open = GetHandleInformation(reinterpret_cast<HANDLE>(h), &handles);
+      u.handles += open;
+      unused = open ? 0 : unused + 1;
+    }
+  }
+  return u;
+}
+
+// A measure, as each point of the frames sees it.
+struct Measure {
+  const char* what;    // in a sentence
+  const char* name;    // in a list of those that did not grow
+  double Usage::*field;
+  bool bytes;
+  const char* figure;  // its figures: <figure>_per_frame, _per_hour
+  const char* rises;   // the figure for the measurements it rose at
+};
+constexpr Measure kMeasures[] = {
+    {"the process heap", "heap", &Usage::heap, true, "heap_bytes", "heap_rises"},
+    {"committed memory", "committed memory", &Usage::committed, true, "committed_bytes", "committed_rises"},
+    {"GDI objects", "GDI objects", &Usage::gdi, false, "gdi_objects", "gdi_objects_rises"},
+    {"USER objects", "USER objects", &Usage::user, false, "user_objects", "user_objects_rises"},
+    {"open handles", "handles", &Usage::handles, false, "handles", "handles_rises"}};
+
+constexpr double kFramePeriodMs = kHostFramePeriodMs;
+constexpr double kFramesAnHour = 3600 * 1000 / kFramePeriodMs;
+
+std::string number(const char* format, double value) {
+  char out[32];
+  std::snprintf(out, sizeof out, format, value);
+  return out;
+}
+
+}  // namespace
+
+std::string join(const std::vector<std::string>& items, const char* between, const char* last) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) out += (i == 0 ? "" : i + 1 == items.size() ? last : between) + items[i];
+  return out;
+}
+
+FrameGrowth measure_growth(const std::function<void()>& frame, int most, const std::function<bool()>& stop) {
+  // Measured before the frames and after each eighth of them: a leak takes
+  // at every step, however little; a cache, or a heap that grows, once.
+  constexpr int kIntervals = 8;
+  const int per_interval = std::max(1, most / kIntervals);
+  std::vector<Usage> at;
+  std::vector<int> frame_at;
+  at.reserve(kIntervals + 1), frame_at.reserve(kIntervals + 1);  // nothing of ours on the heap in between
+  at.push_back(usage());
+  frame_at.push_back(0);
+  int frames = 0;
+  for (int i = 1; i <= kIntervals; ++i) {
+    while (frames < per_interval * i && !(stop && stop())) frame(), ++frames;
+    if (frames == frame_at.back()) break;
+    at.push_back(usage());
+    frame_at.push_back(frames);
+  }
+  const int intervals = int(at.size()) - 1;
+
+  using R = FrameGrowth::Result;
+  FrameGrowth out{R::Pass, "", {{"frames", double(frames)}, {"points", double(at.size())}}};
+  const std::string later = " of the " + std::to_string(intervals) + " measurements after the first";
+  std::string failed;
+  std::vector<std::string> warned, still, back, not_counted;
+  for (const Measure& m : kMeasures) {
+    const double grew = at.back().*m.field - at.front().*m.field;
+    const double per_frame = frames ? grew / frames : 0;
+    // The measurements at which it rose above every one before, and
+    // whether it ever gave back.
+    int rises = 0, last_rise = 0, top = 0;
+    bool fell = false;
+    for (int i = 1; i <= intervals; ++i) {
+      if (at[i].*m.field > at[top].*m.field) top = i, ++rises, last_rise = i;
+      fell |= at[i].*m.field < at[i - 1].*m.field;
+    }
+    out.figures.push_back({std::string(m.figure) + "_per_frame", per_frame});
+    out.figures.push_back({std::string(m.figure) + "_per_hour", per_frame * kFramesAnHour});
+    out.figures.push_back({m.rises, double(rises)});
+    const char* unit = m.bytes ? " bytes" : "";
+    const std::string what = m.what;
+    const std::string by = number("by %.0f", grew) + unit + " over " + std::to_string(frames) + " frames";
+    const std::string rate = number("%.3g", per_frame) + unit + " a frame, about " +
+                             number("%.0f", per_frame * kFramesAnHour) + unit + " an hour at the host's " +
+                             number("%.0f", 1000 / kFramePeriodMs) + " frames a second";
+    const bool steady = intervals >= 2 && rises == intervals;
+    // Much taken and none of it given back: a heap's committed memory goes
+    // up and down by 64 KiB as it grows and shrinks.
+    const bool big = !fell && (m.bytes ? grew >= 16384 && grew >= 8.0 * frames : grew >= std::max(8, frames / 4));
+    if (!failed.empty()) continue;
+    if (steady)
+      failed = what + " grew at each of " + std::to_string(intervals) + " measurements, " + by + " (" + rate + ")";
+    else if (big)
+      failed = what + " grew " + by + " (" + number("%.3g", per_frame) + unit + " a frame), rising at " +
+               std::to_string(rises) + later;
+    else if (grew > 0 && rises > 1)
+      warned.push_back(what + " grew " + by + ", rising at " + std::to_string(rises) + later +
+                       " but not at each: it may be a slow leak, or a cache filling (" + rate + ", if it goes on)");
+    else if (grew > 0 && fell)
+      not_counted.push_back(what + " went up and down, by up to " + number("%.0f", at[top].*m.field - at[0].*m.field) +
+                      unit + ", and ended " + number("%.0f", grew) + unit +
+                      " above the start: given back at least once, so not counted as a leak");
+    else if (grew > 0)
+      not_counted.push_back(what + " grew " + by + ", all at once between frames " + std::to_string(frame_at[last_rise - 1]) +
+                      " and " + std::to_string(frame_at[last_rise]) +
+                      ": a single step, as a one-time allocation makes, not counted as a leak");
+    else
+      (rises ? back : still).push_back(m.name);
+  }
+  if (!failed.empty()) {
+    out.result = R::Fail;
+    out.found = failed;
+    return out;
+  }
+  out.result = warned.empty() ? R::Pass : R::Warn;
+  std::vector<std::string> parts = warned;
+  if (still.size() == std::size(kMeasures))
+    parts.push_back("heap, committed memory, GDI and USER objects and handles did not grow");
+  else if (!still.empty())
+    parts.push_back(join(still, ", ", " and ") + " did not grow");
+  if (!back.empty())
+    parts.push_back(join(back, ", ", " and ") + " rose and came back down, to no more than at the start");
+  parts.insert(parts.end(), not_counted.begin(), not_counted.end());
+  out.found = std::to_string(frames) + " frames, measured at " + std::to_string(at.size()) + " points: " +
+              join(parts, "; ", "; ");
+  return out;
+}
+
+FrameCost measure_cost(const std::function<void()>& frame, int frames, const std::function<bool()>& stop) {
+  std::vector<double> times;
+  times.reserve(size_t(frames));
+  while (int(times.size()) < frames && !(stop && stop())) {
+    const double t0 = now_ms();
+    frame();
+    times.push_back(now_ms() - t0);
+  }
+  if (times.empty()) return {0, 0};
+  std::sort(times.begin(), times.end());
+  return {int(times.size()), times[times.size() / 2]};
+}
+
+int cost_result(double median_ms, int gauges) {
+  if (median_ms > kHostFramePeriodMs) return 2;
+  return median_ms > kHostFramePeriodMs * std::min(0.5, 0.1 * gauges) ? 1 : 0;
+}

@@ -1,0 +1,86 @@
+// The rows about the gauge's records and routines: records, routines.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/battery/row.h"
+#include "bench/battery/subject.h"
+
+namespace {
+
+constexpr CheckRow::Result Pass = CheckRow::Pass, Warn = CheckRow::Warn, Fail = CheckRow::Fail;
+
+Found records_row(ModuleSubject& s, size_t index) {
+  Gauge& g = s.gauge(index);
+  s.seen = 0;
+  g.check_records();
+  const size_t elements = g.elements().size(), areas = g.mouse_areas().size();
+  const CheckFigures figures = {{"elements", double(elements)}, {"mouse_records", double(areas)}};
+  const std::string problem = s.new_problem();
+  if (!problem.empty()) return {Fail, problem, figures, {}, problem};
+  if (const std::string twice = s.linkage_problem(index); !twice.empty()) return {Fail, twice, figures};
+  return {Pass, std::to_string(elements) + " elements, " + std::to_string(areas) +
+                    " mouse records, every pointer inside the module and every record writable", figures};
+}
+
+// The seven routines, in the order the host calls them, twice; each must
+// make the service calls the protocol gives it, with the gauge's own
+// records, pass on its argument and hand back what the last service
+// returned. Different results each time, so a routine that keeps one
+// shows.
+Found routines_row(ModuleSubject& s, size_t index) {
+  Gauge& g = s.gauge(index);
+  Host& host = *s.host;
+  host.evaluate_on_update = false;
+  g.routine(Routine::Uninstall);  // from an installed gauge to a fresh start
+  ExpectedArguments records{word_of(g.first_element()), 0, 0, word_of(g.header), 0};
+  std::string wrong;
+  for (int round = 1; round <= 2 && wrong.empty(); ++round) {
+    for (uint32_t& r : host.results) r = r ? (r & 0xFF00FFFF) | uint32_t(round) << 16 : 0;
+    for (Routine routine : kRoutines) {
+      if (!wrong.empty() || g.module.faulted) break;
+      records.argument = routine == Routine::Install ? 0x1A2B3C40u + round
+                         : routine == Routine::Generate ? 0x50u + round : 0;
+      host.calls.clear();
+      const uint32_t result = g.routine(routine, records.argument);
+      if (routine == Routine::Install && host.calls.size() > 1) records.mouse_list = host.calls[1].args[0];
+      auto* image = reinterpret_cast<StaticImageElement*>(g.first_element());
+      records.host_image_4 = word_of(image->host_image) + 4;
+      const std::vector<ServiceCall> want = expected_calls(routine, records);
+      std::string got;
+      for (const ServiceCall& c : host.calls) {
+        got += std::string(got.empty() ? "" : ", ") + service_name(c.offset) + "(";
+        for (int a = 0; a < c.arg_count; ++a) (got += a ? " " : "") += hex8(c.args[a]);
+        got += ")";
+      }
+      bool same = host.calls.size() == want.size();
+      for (size_t k = 0; same && k < want.size(); ++k) {
+        same = host.calls[k].offset == want[k].offset && host.calls[k].arg_count == want[k].arg_count;
+        for (int a = 0; same && a < want[k].arg_count; ++a) same = host.calls[k].args[a] == want[k].args[a];
+      }
+      const std::string name = routine_name(routine);
+      const uint32_t expected = host.results[want.back().offset / 4];
+      if (!same)
+        wrong = name + " (round " + std::to_string(round) + ") called " + (got.empty() ? "nothing" : got) +
+                "; the host expects " + service_name(want[0].offset) + (want.size() > 1 ? " and the rest" : "") +
+                " with the gauge's own records" +
+                (routine_takes_argument(routine) ? " and its argument 0x" + hex8(records.argument) : "");
+      else if (result != expected)
+        wrong = name + " (round " + std::to_string(round) + ") returned 0x" + hex8(result) + ", not 0x" +
+                hex8(expected) + " from " + service_name(want.back().offset);
+      else if (g.module.import_table->services != host.table)
+        wrong = name + " wrote into ImportTable's services slot, which is the host's";
+    }
+  }
+  const std::string problem = s.new_problem();  // the next row loads the gauge afresh
+  if (!problem.empty()) return {Fail, problem, {}, {}, problem};
+  if (!wrong.empty()) return {Fail, wrong};
+  return {Pass, "query, install, initialize, update, generate, draw, uninstall, twice: each called its "
+                "services in order and handed back their results; the service table unchanged"};
+}
+
+}  // namespace
+
+const RowDef kRecordsRow = {"records", "the tree, lists, pointers, writable records, bitmaps", RowOn::Gauge, true, false, records_row, nullptr};
+const RowDef kRoutinesRow = {"routines", "the seven routines in the host's order, twice over", RowOn::Gauge, true, false, routines_row, nullptr};

@@ -1,0 +1,173 @@
+// The rows of a panel window: panel (the panel.cfg and the window it lays
+// out, said first), then, every gauge installed in one host, starting from
+// the variables given:
+//
+//   inputs   each gauge fuzzed in turn for its share of --seconds, every
+//            other gauge updated after each evaluation with the same values
+//   clicks   a click at the centre of every gauge's rectangle, through the
+//            window, reaches that gauge; a frame after each
+//   memory   the whole window's frames must not take heap, memory, GDI or
+//            USER objects or handles (measures.h), over as many gauge
+//            updates as a module's row makes
+//   cost     the median frame of the whole window (every gauge updated and
+//            drawn, the window composed) against the host's 55 ms
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/battery/fuzz.h"
+#include "bench/battery/row.h"
+#include "bench/battery/window.h"
+
+bool WindowSubject::open(std::string& fatal) {
+  panel.reset();
+  auto p = std::make_unique<panel::Panel>();
+  p->host.timeout_ms = runner.settings.timeout_ms;
+  if (!p->open(cfg, window, gauges_dir, fatal)) return false;
+  p->load();
+  if (set_variables && !set_variables(p->host)) return false;
+  p->frame();  // places every gauge
+  panel = std::move(p);
+  return true;
+}
+
+std::vector<panel::Slot*> WindowSubject::drawn() {
+  std::vector<panel::Slot*> out;
+  for (panel::Slot& s : panel->slots)
+    if (s.gauge && !s.first_line) out.push_back(&s);
+  return out;
+}
+
+std::string WindowSubject::since(size_t at) const {
+  return panel->host.problems.size() > at ? panel->host.problems[at] : "";
+}
+
+namespace {
+
+constexpr CheckRow::Result Pass = CheckRow::Pass, Fail = CheckRow::Fail;
+
+Found panel_row(WindowSubject& w) {
+  panel::Panel& p = *w.panel;
+  std::vector<std::string> wrong = p.errors();
+  const Image& shown = p.frame();
+  const std::vector<panel::Slot>& s = p.slots;
+  auto where = [&](const panel::Slot& slot) { return w.cfg + ":" + std::to_string(slot.line.line) + ": "; };
+  for (const panel::Slot& slot : s) {
+    if (slot.left < 0 || slot.top < 0 || slot.right > shown.width || slot.bottom > shown.height)
+      wrong.push_back(where(slot) + slot.line.key + "'s rectangle (" + std::to_string(slot.left) + ", " +
+                      std::to_string(slot.top) + " to " + std::to_string(slot.right) + ", " +
+                      std::to_string(slot.bottom) + " in pixels) reaches outside the " +
+                      std::to_string(shown.width) + " x " + std::to_string(shown.height) + " window");
+  }
+  for (size_t i = 0; i < s.size(); ++i)
+    for (size_t j = i + 1; j < s.size(); ++j)
+      if (s[i].left < s[j].right && s[j].left < s[i].right && s[i].top < s[j].bottom && s[j].top < s[i].bottom)
+        wrong.push_back(where(s[j]) + s[j].line.key + " overlaps " + s[i].line.key + " of line " +
+                        std::to_string(s[i].line.line));
+  if (!wrong.empty()) return {Fail, join(wrong, "; ", "; ")};
+  return {Pass, std::to_string(s.size()) + " gauge lines from " + std::to_string(p.modules.size()) +
+                    " modules, every one found, inside the " + std::to_string(shown.width) + " x " +
+                    std::to_string(shown.height) + " window, none overlapping"};
+}
+
+Found inputs_row(WindowSubject& w) {
+  panel::Panel& p = *w.panel;
+  const std::vector<panel::Slot*> slots = w.drawn();
+  long cases = 0;
+  for (panel::Slot* slot : slots) {
+    Gauge& g = *slot->gauge;
+    FuzzOptions o;
+    o.tokens = p.variables();
+    o.seconds = std::max(1.0, double(w.runner.settings.seconds) / double(slots.size()));
+    o.trying = [&](const std::string& args) { w.trying(slot->label() + " fuzzed, after:" + args); };
+    const size_t before = p.host.problems.size();
+    o.check = [&](Gauge&) -> std::string {
+      for (panel::Slot* other : slots)
+        if (other != slot && !other->gauge->module.faulted) {
+          const size_t at = p.host.problems.size();
+          w.trying(other->label() + " updated while " + slot->label() + " was fuzzed");
+          other->gauge->routine(Routine::Update);
+          if (const std::string problem = w.since(at); !problem.empty())
+            return other->label() + ", updated while " + slot->label() + " was fuzzed: " + problem;
+        }
+      return "";
+    };
+    const FuzzResult r = fuzz(g, o);
+    cases += r.cases;
+    if (r.failures || !w.since(before).empty()) {
+      const std::string fault = r.first.empty() ? w.since(before) : r.first;
+      return {Fail, fault + "; with " + slot->label() + " fuzzed, after:" + r.replay, {}, {}, fault};
+    }
+  }
+  return {Pass, std::to_string(cases) + " evaluations of " + std::to_string(slots.size()) +
+                    " gauges in turn with random values of every variable the window reads, every other gauge "
+                    "updated after each: no fault, every text in its buffer",
+          {{"evaluations", double(cases)}}};
+}
+
+Found clicks_row(WindowSubject& w) {
+  panel::Panel& p = *w.panel;
+  int clicks = 0;
+  for (panel::Slot* slot : w.drawn()) {
+    const int x = (slot->left + slot->right - 1) / 2, y = (slot->top + slot->bottom - 1) / 2;
+    const size_t before = p.host.problems.size();
+    w.trying("a click at " + std::to_string(x) + ", " + std::to_string(y) + ", the centre of " + slot->label());
+    const std::string did = p.click(x, y);
+    p.frame();
+    ++clicks;
+    if (did.rfind(slot->label(), 0) != 0)
+      return {Fail, "a click at " + std::to_string(x) + ", " + std::to_string(y) + ", the centre of " +
+                        slot->label() + ", went to " + did};
+    if (const std::string problem = w.since(before); !problem.empty())
+      return {Fail, slot->label() + ": " + problem + " (a click at " + std::to_string(x) + ", " + std::to_string(y) +
+                        ", then a frame)", {}, {}, problem};
+  }
+  return {Pass, std::to_string(clicks) + " clicks, one at the centre of each gauge: each reached its gauge, a frame "
+                "after each", {{"clicks", double(clicks)}}};
+}
+
+// As many frames as make the gauge updates a module's row makes, so that a
+// large window does not take many times as long as one gauge.
+int window_frames(int most, size_t gauges) { return std::max(16, most / int(std::max<size_t>(1, gauges))); }
+
+Found memory_row(WindowSubject& w) {
+  panel::Panel& p = *w.panel;
+  const size_t before = p.host.problems.size();
+  const size_t gauges = w.drawn().size();
+  w.trying("the whole window's frames, measuring memory");
+  for (int i = 0; i < 50; ++i) p.frame();  // warm-up: the bench's own buffers and caches
+  const FrameGrowth g = measure_growth([&] { p.frame(); }, window_frames(kGrowthFrames, gauges));
+  if (const std::string problem = w.since(before); !problem.empty()) return {Fail, problem, g.figures, {}, problem};
+  CheckFigures figures = g.figures;
+  figures.push_back({"gauges", double(gauges)});
+  return {CheckRow::Result(g.result), "the whole window, " + std::to_string(gauges) + " gauges: " + g.found,
+          figures};
+}
+
+Found cost_row(WindowSubject& w) {
+  panel::Panel& p = *w.panel;
+  const size_t gauges = w.drawn().size();
+  w.trying("the whole window's frames, timed");
+  for (int i = 0; i < 5; ++i) p.frame();  // warm-up
+  const FrameCost c = measure_cost([&] { p.frame(); }, window_frames(kCostFrames, gauges));
+  char line[240];
+  std::snprintf(line, sizeof line, "median frame of the whole window %.3f ms over %d frames of %d gauges (every "
+                "gauge updated and drawn, the window composed), %.1f%% of the host's %.0f ms frame period",
+                c.median_ms, c.frames, int(gauges), 100 * c.median_ms / kHostFramePeriodMs, kHostFramePeriodMs);
+  return {CheckRow::Result(cost_result(c.median_ms, int(gauges))), line,
+          {{"median_ms", c.median_ms}, {"frames", double(c.frames)}, {"gauges", double(gauges)}}};
+}
+
+}  // namespace
+
+const RowDef kPanelRow = {"panel", "every line read; every module and gauge found; every gauge inside the window; "
+                          "none overlapping", RowOn::Panel, false, false, nullptr, panel_row};
+const RowDef kWindowInputsRow = {"inputs", "each gauge fuzzed in turn, the others updated after each evaluation",
+                                 RowOn::Window, true, false, nullptr, inputs_row};
+const RowDef kWindowClicksRow = {"clicks", "a click at the centre of each gauge reaches that gauge", RowOn::Window,
+                                 true, false, nullptr, clicks_row};
+const RowDef kWindowMemoryRow = {"memory", "the whole window's frames take nothing they do not give back",
+                                 RowOn::Window, true, false, nullptr, memory_row};
+const RowDef kWindowCostRow = {"cost", "the median frame of the whole window against the host's 55 ms",
+                               RowOn::Window, true, false, nullptr, cost_row};

@@ -1,0 +1,263 @@
+// The runner (runner.h).
+#include "bench/battery/runner.h"
+
+#include "bench/core/command_line.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The "error" of a file whose check has not reached its verdict.
+constexpr const char* kUnfinished = "the check ended before its verdict";
+
+// The faults gauge makers meet most, by words of the bench's line, and
+// what in their code most often causes each. The first that fits.
+constexpr struct {
+  const char* words;
+  const char* cause;
+} kLikelyCauses[] = {
+    {"removed 0 bytes of arguments",
+     "it is declared without the host's calling convention: declare it stdcall, as the frame's HOST_CALL does, "
+     "so that it removes its own arguments"},
+    {"bytes of arguments, not",
+     "it is declared with other arguments than the host passes: declare it as the host calls it, stdcall "
+     "(HOST_CALL)"},
+    {"did not return within",
+     "a loop that does not end for what it was given, or a wait that is never answered: bound every loop and "
+     "wait, and test for infinities and NaNs before a loop"},
+    {"changed the FPU control word",
+     "it sets the x87 control word for its own sums: keep the host's (fnstcw) and load it back (fldcw) before "
+     "returning"},
+    {"left an unmasked floating-point exception pending",
+     "an x87 instruction raised an exception the host has unmasked, often a conversion to an integer of a value "
+     "out of range or not a number: test the value before"},
+    {"did not preserve EBX, ESI, EDI and EBP",
+     "code in assembly, or a routine declared with another calling convention: the host keeps its own values "
+     "in those registers across the call"},
+    {"left the direction flag set", "clear it (cld) before returning: the host's copies rely on it"},
+    {"x87 stack",
+     "a callback returns its value in ST(0), as a long double function declared HOST_CALL does, and leaves "
+     "nothing else on the x87 stack"},
+    {"wrote into the host's service table",
+     "the table is the host's, shared by every gauge of the panel: call through it, never write into it"},
+    {"access violation", "a pointer that is null, stale, or past the end of what it points into"},
+    {"illegal instruction", "a call through a bad pointer, a broken stack, or an instruction this processor lacks"},
+    {"divide by zero", "a division by a value that can be zero: test it first"},
+    {"stack overflow", "recursion without end, or a large array on the stack"},
+};
+
+// A fault as rows compare it: the hexadecimal values in it (control words,
+// statuses, addresses) masked, places in the module ("+0x1061") kept, so
+// that one fault met under two FPU states is one.
+std::string fault_key(const std::string& fault) {
+  std::string key;
+  for (size_t i = 0; i < fault.size(); ++i) {
+    const bool hex = fault.compare(i, 2, "0x") == 0 && (i == 0 || fault[i - 1] != '+');
+    if (!hex) {
+      key += fault[i];
+      continue;
+    }
+    key += "0x#";
+    for (i += 2; i < fault.size() && std::isxdigit(static_cast<unsigned char>(fault[i])); ++i) {}
+    --i;
+  }
+  return key;
+}
+
+const char* likely_cause(const std::string& fault) {
+  for (const auto& c : kLikelyCauses)
+    if (fault.find(c.words) != std::string::npos) return c.cause;
+  return nullptr;
+}
+
+std::string json_string(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\', out += c;
+    else if (static_cast<unsigned char>(c) < 0x20) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", c);
+      out += esc;
+    } else out += c;
+  }
+  return out + "\"";
+}
+
+std::string json_number(double v) {
+  if (!std::isfinite(v)) return "null";
+  char s[32];
+  std::snprintf(s, sizeof s, "%.15g", v);
+  return s;
+}
+
+
+// The whole file, written again each time: the rows so far, the counts, and
+// either the verdict they make or why the check ended without one (then
+// the verdict is "not ready", whatever the rows say).
+bool write_json(const std::string& path, const std::string& what, const std::string& subject,
+                const std::vector<CheckRow>& rows, const std::string& error) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  int failed = 0, warned = 0;
+  for (const CheckRow& r : rows) failed += r.result == CheckRow::Fail, warned += r.result == CheckRow::Warn;
+  std::fprintf(f, "{\n  \"bench\": %s,\n  %s: %s,\n  \"rows\": [\n", json_string(BENCH_VERSION).c_str(),
+               json_string(what).c_str(), json_string(subject).c_str());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const CheckRow& r = rows[i];
+    std::string figures, replay = "null";
+    for (const auto& [name, value] : r.figures)
+      figures += (figures.empty() ? "" : ", ") + json_string(name) + ": " + json_number(value);
+    if (!r.replay.empty()) {
+      std::string arguments;
+      for (const std::string& a : r.replay) arguments += (arguments.empty() ? "" : ", ") + json_string(a);
+      replay = "{\"command\": " + json_string(bench_command_line(r.replay)) + ", \"arguments\": [" + arguments + "]}";
+    }
+    const std::string gauge = (r.module.empty() ? "" : "\"module\": " + json_string(r.module) + ", ") +
+                              (r.gauge.empty() ? "" : "\"gauge\": " + json_string(r.gauge) + ", ");
+    std::fprintf(f, "    {\"property\": %s, %s\"result\": \"%s\", \"found\": %s, \"figures\": {%s}, "
+                 "\"replay\": %s, \"fault\": %s, \"same_fault_as\": %s}%s\n", json_string(r.name).c_str(),
+                 gauge.c_str(), CheckRow::kNames[r.result], json_string(r.found).c_str(), figures.c_str(),
+                 replay.c_str(), r.fault.empty() ? "null" : json_string(r.fault).c_str(),
+                 r.same_as.empty() ? "null" : json_string(r.same_as).c_str(), i + 1 < rows.size() ? "," : "");
+  }
+  std::fprintf(f, "  ],\n  \"failed\": %d,\n  \"warnings\": %d,\n  \"error\": %s,\n  \"verdict\": \"%s\"\n}\n", failed,
+               warned, error.empty() ? "null" : json_string(error).c_str(),
+               failed || !error.empty() ? "not ready" : "ready");
+  return std::fclose(f) == 0;
+}
+
+// The rows file a panel's check reads: the rows so far, then, at the end,
+// 0x1C and why the check could not go on (nothing: it reached its verdict).
+void write_rows(const std::string& path, const std::vector<CheckRow>& rows, const std::string* end) {
+  if (path.empty()) return;
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    const std::string text = encode_rows(rows) + (end ? "\x1c" + *end : "");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+}
+
+}  // namespace
+
+Runner::Runner(const CheckSettings& s, std::string what, std::string subject)
+    : settings(s), what_(std::move(what)), subject_(std::move(subject)) {
+  notes_.read();
+}
+
+bool Runner::start() { return settings.json.empty() || notes_.said() || write(kUnfinished); }
+
+Found Runner::result(const std::string& step, const std::function<Found()>& run,
+                     const std::function<Found(const std::string&, const std::string&)>& hung) {
+  if (const Found* kept = notes_.kept(step)) return *kept;
+  Found f;
+  if (step == notes_.hung_step()) {
+    f = hung(notes_.hung(), notes_.hung_trying());
+  } else {
+    notes_.under(step);
+    f = run();
+  }
+  notes_.keep(step, f);
+  return f;
+}
+
+void Runner::said() {
+  ++lines_;
+  if (lines_ > notes_.said()) notes_.said(lines_);
+}
+
+void Runner::say(const std::string& line) {
+  if (lines_ + 1 > notes_.said()) {  // else a worker before this one said it
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
+  said();
+}
+
+void Runner::add(const std::string& name, Found f, const std::string& gauge, const std::string& module) {
+  // A fault an earlier row met in the same gauge is said as such; the
+  // first to meet it says its likely cause.
+  std::string same_as;
+  for (const CheckRow& r : rows_)
+    if (!f.fault.empty() && fault_key(r.fault) == fault_key(f.fault) && r.gauge == gauge && r.module == module &&
+        same_as.empty())
+      same_as = r.same_as.empty() ? r.name : r.same_as;
+  if (!same_as.empty()) {
+    f.found = "the same fault as the " + same_as + " row: " + f.found;
+  } else if (const char* cause = f.fault.empty() ? nullptr : likely_cause(f.fault)) {
+    const size_t at = f.found.find(f.fault);
+    if (at != std::string::npos) f.found.insert(at + f.fault.size(), std::string(" (likely cause: ") + cause + ")");
+  }
+  add_ruled({name, f.result, f.found, gauge, f.figures, f.replay, f.fault, same_as, module});
+}
+
+void Runner::add_ruled(const CheckRow& row) {
+  rows_.push_back(row);
+  if (lines_ + 1 > notes_.said()) {
+    std::printf("%s %-10s %s%s\n", CheckRow::kNames[row.result], row.name.c_str(),
+                row.gauge.empty() ? "" : (row.gauge + ": ").c_str(), row.found.c_str());
+    std::fflush(stdout);
+  }
+  said();
+  if (!settings.json.empty()) write(kUnfinished);
+  write_rows(settings.rows_file, rows_, nullptr);
+}
+
+int Runner::verdict() {
+  int failed = 0, warned = 0, again = 0;
+  for (const CheckRow& r : rows_)
+    failed += r.result == CheckRow::Fail, warned += r.result == CheckRow::Warn, again += !r.same_as.empty();
+  if (!failed)
+    std::printf("verdict: ready\n");
+  else if (!again)
+    std::printf("verdict: not ready (%d failed, %d warnings)\n", failed, warned);
+  else
+    std::printf("verdict: not ready (%d failed, %d warnings; %d of the failures met a fault an earlier row "
+                "found)\n", failed, warned, again);
+  const std::string none;
+  write_rows(settings.rows_file, rows_, &none);
+  if (!settings.json.empty() && !write("")) {
+    std::fprintf(stderr, "error: cannot write the --json file %s\n", settings.json.c_str());
+    return 2;
+  }
+  return failed ? 1 : 0;
+}
+
+int Runner::stop(const std::string& error, int status) {
+  std::fprintf(stderr, "error: %s\n", error.c_str());
+  write_rows(settings.rows_file, rows_, &error);
+  if (!settings.json.empty()) write(error);
+  return status;
+}
+
+bool Runner::write(const std::string& error) const {
+  return write_json(settings.json, what_, subject_, rows_, error);
+}
+
+void check_json_lost(const std::string& path, const std::string& what, const std::string& subject,
+                     const std::string& why) {
+  // The worker wrote the file again after each row: those rows stay.
+  FILE* f = std::fopen(path.c_str(), "r");
+  std::string text;
+  if (f) {
+    char block[4096];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, n);
+    std::fclose(f);
+  }
+  // The worker's file ends with its error and verdict: the reason goes
+  // there. A file the worker had not begun gets no rows.
+  const std::string marker = "\n  \"error\": ", error = std::string(kUnfinished) + ": " + why;
+  const size_t at = text.rfind(marker);
+  if (at == std::string::npos) {
+    write_json(path, what, subject, {}, error);
+    return;
+  }
+  text.replace(at, std::string::npos, marker + json_string(error) + ",\n  \"verdict\": \"not ready\"\n}\n");
+  if ((f = std::fopen(path.c_str(), "w"))) {
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+}

@@ -1,0 +1,71 @@
+// The runner: what every row of a check shares, for bench check and bench
+// panel ... check alike. It says each row (the first row to meet a fault
+// says its likely cause; a later one that meets it again says so, not as a
+// new finding), keeps the --json file true at every end, turns a call that
+// does not return into its row's FAIL (the worker starts anew and the new
+// one reads on in the notes), and gives the verdict and the exit status.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/battery/notes.h"
+#include "bench/battery/row.h"
+
+struct CheckSettings {
+  int seconds = 10;            // how long the inputs are fuzzed, per gauge
+  uint32_t timeout_ms = 5000;  // one call into the module
+  std::string json;            // --json FILE: the rows for a program; empty for none
+  std::string rows_file;       // the rows for a panel's check that runs this one in a worker
+};
+
+class Runner {
+ public:
+  // `what` is "module" or "panel", `subject` the path as given.
+  Runner(const CheckSettings& settings, std::string what, std::string subject);
+
+  // The file is written first of all, saying the check has not ended:
+  // false when it cannot be written.
+  bool start();
+  // The result of a step: kept by a worker before, the call that did not
+  // return in it (`hung` makes the row, given the call and what was
+  // tried), or found now by `run` and kept.
+  Found result(const std::string& step, const std::function<Found()>& run,
+               const std::function<Found(const std::string& call, const std::string& trying)>& hung);
+  // Before a call that may not return: what is being tried.
+  void trying(const std::string& what) const { notes_.trying(what); }
+
+  // A row, said once however many workers the check takes.
+  void add(const std::string& name, Found found, const std::string& gauge = "", const std::string& module = "");
+  // A row as another worker ruled it (a module's check run on its own).
+  void add_ruled(const CheckRow& row);
+  // A line that is no row ("module vaneo2.gau:"), said once.
+  void say(const std::string& line);
+
+  // The verdict line, the file; the exit status, 0 or 1.
+  int verdict();
+  // The check cannot go on (the file is not a gauge module): the reason on
+  // the error stream and in the file; the exit status given.
+  int stop(const std::string& error, int status);
+
+  CheckNotes& notes() { return notes_; }
+  const std::vector<CheckRow>& rows() const { return rows_; }
+  const CheckSettings settings;
+
+ private:
+  void said();
+  bool write(const std::string& error) const;
+
+  std::string what_, subject_;
+  std::vector<CheckRow> rows_;
+  size_t lines_ = 0;  // rows and other lines said so far, by this worker and those before
+  CheckNotes notes_;
+};
+
+// The --json file when the worker ended before the verdict: the rows it
+// wrote stay, and the error says why (`subject` as given, for a file the
+// worker had not begun).
+void check_json_lost(const std::string& path, const std::string& what, const std::string& subject,
+                     const std::string& why);

@@ -1,0 +1,171 @@
+// A module on the bench for its rows (subject.h).
+#include "bench/battery/subject.h"
+
+#include "bench/core/command_line.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "bench/core/supervisor.h"
+
+std::string hex8(uint32_t v) {
+  char s[16];
+  std::snprintf(s, sizeof s, "%08X", v);
+  return s;
+}
+
+ModuleSubject::ModuleSubject(std::string p, std::vector<std::string> g, Runner& runner)
+    : path(std::move(p)), only(std::move(g)), settings(runner.settings), runner_(runner) {}
+
+ModuleSubject::~ModuleSubject() {
+  close();
+  for (const std::string& copy : copies_) DeleteFileA(copy.c_str());  // those still loaded stay
+}
+
+void ModuleSubject::close() {
+  if (module && module->faulted) keep_loaded = true;
+  if (module && keep_loaded) module->faulted = true;  // not unloaded
+  module = nullptr;
+  gauges.clear();
+  host.reset();
+}
+
+LoadResult ModuleSubject::open(bool away, int alone) {
+  close();
+  std::string file = path;
+  if (keep_loaded) {
+    file = module_copy_path("check", copies_.size() + 1);
+    if (CopyFileA(path.c_str(), file.c_str(), FALSE)) copies_.push_back(file);
+  }
+  host = std::make_unique<Host>();
+  host->timeout_ms = settings.timeout_ms;
+  seen = 0;
+  // Named in what it reports as the user's file.
+  LoadResult loaded = host->load(file, {.reserve_preferred_base = away,
+                                        .name = path.substr(path.find_last_of("/\\") + 1)});
+  if (!loaded) return loaded;
+  module = loaded.module;
+  if (checked.empty()) {  // the first load: which gauges are checked
+    for (const std::string& name : only)
+      if (!module->find_gauge(name)) return loaded;  // none checked: the check names the one missing
+    for (size_t i = 0; i < module->gauges.size(); ++i)
+      if (only.empty() || std::any_of(only.begin(), only.end(), [&](const std::string& name) {
+            return module->find_gauge(name) == &module->gauge(i);
+          }))
+        checked.push_back(i);
+    if (checked.empty()) return loaded;
+  }
+  for (size_t i : checked) {
+    if (alone >= 0 && i != size_t(alone)) continue;
+    gauges.push_back(&module->gauge(i));
+    gauges.back()->install();
+  }
+  host->calls.clear();
+  return loaded;
+}
+
+Gauge& ModuleSubject::gauge(size_t index) {
+  open(moved);
+  seen = host->problems.size();
+  return module->gauge(index);
+}
+
+std::string ModuleSubject::new_problem() const {
+  return host->problems.size() > seen ? host->problems[seen] : "";
+}
+
+void ModuleSubject::begin_row() {
+  frames_ = 0;
+  inputs_noted_ = false;
+}
+
+void ModuleSubject::counted_update() {
+  ++frames_;
+  if (!inputs_noted_) trying("@" + std::to_string(frames_));
+}
+
+void ModuleSubject::frame(Gauge& g) {
+  counted_update();
+  g.routine(Routine::Update);
+  host->calls.clear();
+}
+
+std::vector<MouseArea*> ModuleSubject::clickable(Gauge& g) {
+  std::vector<MouseArea*> out;
+  for (MouseArea* m : g.mouse_areas())
+    if (m->kind == Child && mouse_event_for(*m) && m->handler) out.push_back(m);
+  return out;
+}
+
+std::vector<uint32_t> ModuleSubject::variables_read(Gauge& g) {
+  host->calls.clear();
+  counted_update();
+  g.routine(Routine::Update);
+  for (MouseArea* m : clickable(g)) {
+    g.click_area(m, m->x, m->y);
+    g.click_area(m, m->x, m->y);  // twice: as it was
+  }
+  const std::vector<uint32_t> tokens = g.variables_read();
+  host->calls.clear();
+  return tokens;
+}
+
+std::string ModuleSubject::module_arg(const Gauge& g) const {
+  return g.module.gauges.size() > 1 ? path + "!" + g.name() : path;
+}
+
+Found ModuleSubject::replayed(const std::string& problem, const Gauge& g, const std::string& args,
+                              CheckFigures figures, const char* lead) const {
+  // In its words (after `lead`) as a shell takes them, and as arguments.
+  Found f{CheckRow::Fail, "", std::move(figures), {"dump", module_arg(g)}, problem};
+  std::istringstream words(args);
+  for (std::string w; words >> w;) f.replay.push_back(w);
+  f.found = problem + "; " + lead + ": " + bench_command_line(f.replay);
+  return f;
+}
+
+Found ModuleSubject::hang(size_t index, const std::string& call, const std::string& tried) {
+  Found f{CheckRow::Fail, call, {}, {}, call};
+  const Gauge* g = module && index < module->gauges.size() ? &module->gauge(index) : nullptr;
+  if (!g || tried.empty()) return f;  // in a row that tries what no dump can
+  if (tried.rfind('@', 0) == 0) {
+    const std::string n = tried.substr(1);
+    if (n != "1") {
+      f.found += " at update " + n + " of the row, with the host's own values (the updates before returned)";
+      return f;
+    }
+    f = replayed(call + " at its first update, with the host's own values", *g, "", {});
+  } else {
+    f = replayed(call, *g, tried, {});
+  }
+  f.fault = call;
+  return f;
+}
+
+std::string ModuleSubject::linkage_problem(size_t index) const {
+  auto lower = [](std::string text) {
+    for (char& c : text) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return text;
+  };
+  const Gauge& g = module->gauge(index);
+  for (size_t j = 0; j < module->gauges.size(); ++j) {
+    const Gauge& other = module->gauge(j);
+    if (j == index) continue;
+    const std::string places = "gauges " + std::to_string(std::min(index, j) + 1) + " and " +
+                               std::to_string(std::max(index, j) + 1) + " of Linkage's list";
+    if (other.header == g.header)
+      return "Linkage lists the header of " + g.name() + " twice, as " + places +
+             ": the host would install one gauge's records as two gauges";
+    if (lower(other.name()) == lower(g.name()))
+      return places + " are two gauges both named \"" + module->gauge(std::min(index, j)).name() + "\" and \"" +
+             module->gauge(std::max(index, j)).name() + "\": a panel.cfg line reaches only the first, gauge " +
+             std::to_string(std::min(index, j) + 1);
+  }
+  return "";
+}
+
+std::string ModuleSubject::not_run() const {
+  return "not run: " + (not_loaded.empty() ? "the module does not load"
+                                           : not_loaded_why + " (the " + not_loaded_row + " row says why)");
+}

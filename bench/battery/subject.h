@@ -1,0 +1,89 @@
+// A module on the bench for its rows: loaded afresh for each row, in a host
+// of its own, its gauges installed as the host installs them; what a row
+// needs to drive a gauge, count its updates and name a replay.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/battery/runner.h"
+#include "bench/core/core.h"
+
+class ModuleSubject {
+ public:
+  ModuleSubject(std::string path, std::vector<std::string> gauges, Runner& runner);
+  ~ModuleSubject();
+  ModuleSubject(const ModuleSubject&) = delete;
+  ModuleSubject& operator=(const ModuleSubject&) = delete;
+
+  // A freshly loaded module with its gauges installed (all those checked,
+  // or only the one given), in a host of its own. A module that faulted,
+  // or whose module_deinit did not return, stays loaded, as it is not safe
+  // to unload: from then on each load is of a copy of the file, a new
+  // instance with its own state.
+  LoadResult open(bool moved, int alone = -1);
+  // The host and the module go (FreeLibrary, unless it must stay).
+  void close();
+  // A fresh load for a row, so that no row inherits what the one before
+  // left in the module; the gauge at `index` of Linkage's list.
+  Gauge& gauge(size_t index);
+  // The first problem since the row began, or an empty string.
+  std::string new_problem() const;
+  // One update of the gauge, counted: gauge_update, the callbacks in it.
+  void frame(Gauge& g);
+  // Before an update with the host's own values, in a row that notes no
+  // inputs of its own.
+  void counted_update();
+  // Every area the host sends events to.
+  static std::vector<MouseArea*> clickable(Gauge& g);
+  // The variables the gauge reads: named in its records, and read in an
+  // update and a click.
+  std::vector<uint32_t> variables_read(Gauge& g);
+  // The gauge as a command line names it: MODULE, or MODULE!GAUGE in a
+  // module of several (quoted when it holds a space, and as an argument).
+  std::string module_arg(const Gauge& g) const;
+  // A FAIL with the bench dump command line that replays it: `args` as
+  // " A B", in its words (after `lead`) and as arguments.
+  Found replayed(const std::string& problem, const Gauge& g, const std::string& args, CheckFigures figures,
+                 const char* lead = "replay") const;
+  // A row's FAIL for the call that did not return, with what it was trying.
+  Found hang(size_t index, const std::string& call, const std::string& trying);
+  // What is wrong with the gauge at `index` among the others of Linkage's
+  // list: its header listed twice, or its name another's too; empty if
+  // nothing.
+  std::string linkage_problem(size_t index) const;
+  // What a row that drives the module says when it does not load.
+  std::string not_run() const;
+  void trying(const std::string& what) const { runner_.trying(what); }
+  // A row says what it tries itself; else its updates are counted.
+  void notes_inputs() { inputs_noted_ = true; }
+  void begin_row();
+
+  const std::string path;
+  // The gauges checked, by name (MODULE!GAUGE, or those a panel window
+  // names); empty: every gauge.
+  const std::vector<std::string> only;
+  std::vector<size_t> checked;   // the gauges checked, by their place in Linkage's list
+  PeFile pe;                     // the file as read before it ran
+  std::unique_ptr<Host> host;
+  Module* module = nullptr;      // loaded by host, if it loads
+  std::vector<Gauge*> gauges;    // its gauges, installed
+  size_t seen = 0;               // problems already reported in a row
+  bool moved = false;            // loads away from its preferred base
+  bool keep_loaded = false;      // a load faulted, or unloading hung: load copies from now on
+  // When the module does not load: why ("Windows refused to load it: ..."),
+  // in short ("Windows refused to load it"), and the row of the file the
+  // reason is about.
+  std::string not_loaded, not_loaded_why, not_loaded_row;
+  const CheckSettings& settings;
+
+ private:
+  Runner& runner_;
+  std::vector<std::string> copies_;
+  size_t frames_ = 0;           // updates in the row so far
+  bool inputs_noted_ = false;
+};
+
+std::string hex8(uint32_t v);
+inline uint32_t word_of(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }

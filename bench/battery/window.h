@@ -1,0 +1,36 @@
+// A panel window on the bench for its rows: every gauge the window names,
+// installed in one host, from the variables given on the command line.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/battery/runner.h"
+#include "bench/panel/panel.h"
+
+class WindowSubject {
+ public:
+  WindowSubject(std::string cfg, std::optional<int> window, std::string gauges_dir, Runner& runner)
+      : cfg(std::move(cfg)), window(window), gauges_dir(std::move(gauges_dir)), runner(runner) {}
+
+  // Opens the window afresh, every module loaded, the variables set and a
+  // frame drawn; false (why in `fatal`) when the panel.cfg cannot be used.
+  bool open(std::string& fatal);
+  // The slots whose gauge is drawn (a second line for one gauge is not).
+  std::vector<panel::Slot*> drawn();
+  // The first problem the host has had since `at`, or an empty string.
+  std::string since(size_t at) const;
+  void trying(const std::string& what) const { runner.trying(what); }
+
+  const std::string cfg;
+  const std::optional<int> window;
+  const std::string gauges_dir;
+  // Sets the variables given on the command line; false when one is wrong
+  // (said).
+  std::function<bool(Host&)> set_variables;
+  std::unique_ptr<panel::Panel> panel;
+  Runner& runner;
+};
