@@ -19,8 +19,9 @@
 #   wine-session.sh make    only make the prefix, if it is new
 # Any other exit status: Wine would not start, and the message says why.
 source "$(dirname "$0")/wine-env.sh"
-# A boot whose processes have used no processor time for this long is
-# stuck; one that goes on using it is waited for, however slow the machine.
+# A boot whose processes have used next to no processor time for this long
+# is stuck; one that goes on using it is waited for, however slow the
+# machine.
 stall_seconds=${WINE_BOOT_STALL:-120}
 attempts=${WINE_BOOT_ATTEMPTS:-3}
 
@@ -47,16 +48,16 @@ session_pids() {
   done
 }
 
-# What the session is doing: each process's processor time so far (clock
-# ticks), the server's included. It stays the same only while none of them
-# runs, starts or ends.
+# What the session is doing: its processes, then the processor time they
+# have used so far (clock ticks, the server's included).
 session_state() {
-  local pid stat fields
+  local pid stat fields ticks=0 pids=
   for pid in $(session_pids); do
     stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
     read -ra fields <<<"${stat##*) }"  # after the command name, which may hold spaces
-    echo -n "$pid:$((fields[11] + fields[12])) "
+    pids+="$pid," ticks=$((ticks + fields[11] + fields[12]))
   done
+  echo "$pids $ticks"
 }
 
 # Ends the session: the server is asked to stop, and what no longer
@@ -83,12 +84,18 @@ running() {
 # or stopped making progress (and was ended).
 watched() {
   "$@" </dev/null >/dev/null 2>&1 9>&- &
-  local pid=$! state last= started=$SECONDS busy=$SECONDS
+  local pid=$! state last=" 0" started=$SECONDS busy=$SECONDS
   while running $pid; do
     # Two seconds between looks at the session, or until the command ends.
     for _ in $(seq 20); do running $pid && sleep 0.1; done
+    # Progress: a process started or ended, or the session used more than
+    # a tick a second of the processor since the last progress. Wine's
+    # services tick now and then while a boot that has hung waits for ever.
     state=$(session_state)
-    [ "$state" != "$last" ] && last=$state busy=$SECONDS
+    if [ "${state% *}" != "${last% *}" ] ||
+       [ $((${state#* } - ${last#* })) -gt $((SECONDS - busy)) ]; then
+      last=$state busy=$SECONDS
+    fi
     if [ $((SECONDS - busy)) -ge "$stall_seconds" ] || [ $((SECONDS - started)) -ge 1200 ]; then
       if [ $((SECONDS - busy)) -ge "$stall_seconds" ]; then
         echo "wine-session: Wine in $WINEPREFIX has made no progress for $((SECONDS - busy)) s" >&2
