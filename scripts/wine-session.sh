@@ -19,9 +19,8 @@
 #   wine-session.sh make    only make the prefix, if it is new
 # Any other exit status: Wine would not start, and the message says why.
 source "$(dirname "$0")/wine-env.sh"
-# A boot whose processes have used next to no processor time for this long
-# is stuck; one that goes on using it is waited for, however slow the
-# machine.
+# A boot whose processes have used no processor time for this long is
+# stuck; one that goes on using it is waited for, however slow the machine.
 stall_seconds=${WINE_BOOT_STALL:-120}
 attempts=${WINE_BOOT_ATTEMPTS:-3}
 
@@ -48,16 +47,16 @@ session_pids() {
   done
 }
 
-# What the session is doing: its processes, then the processor time they
-# have used so far (clock ticks, the server's included).
+# What the session is doing: each process's processor time so far (clock
+# ticks), the server's included. It stays the same only while none of them
+# runs, starts or ends.
 session_state() {
-  local pid stat fields ticks=0 pids=
+  local pid stat fields
   for pid in $(session_pids); do
     stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
     read -ra fields <<<"${stat##*) }"  # after the command name, which may hold spaces
-    pids+="$pid," ticks=$((ticks + fields[11] + fields[12]))
+    echo -n "$pid:$((fields[11] + fields[12])) "
   done
-  echo "$pids $ticks"
 }
 
 # Ends the session: the server is asked to stop, and what no longer
@@ -80,23 +79,20 @@ running() {
   [ "${stat:0:1}" != Z ]
 }
 
-# Runs a Wine command to its end: 0 when it ended well, 1 when it failed
-# or stopped making progress (and was ended).
+# Runs a Wine command to its end, within MOST seconds: 0 when it ended
+# well, 1 when it failed, stopped making progress or ran out of time (and
+# was ended).   watched MOST COMMAND...
 watched() {
+  local most=$1
+  shift
   "$@" </dev/null >/dev/null 2>&1 9>&- &
-  local pid=$! state last=" 0" started=$SECONDS busy=$SECONDS
+  local pid=$! state last= started=$SECONDS busy=$SECONDS
   while running $pid; do
     # Two seconds between looks at the session, or until the command ends.
     for _ in $(seq 20); do running $pid && sleep 0.1; done
-    # Progress: a process started or ended, or the session used more than
-    # a tick a second of the processor since the last progress. Wine's
-    # services tick now and then while a boot that has hung waits for ever.
     state=$(session_state)
-    if [ "${state% *}" != "${last% *}" ] ||
-       [ $((${state#* } - ${last#* })) -gt $((SECONDS - busy)) ]; then
-      last=$state busy=$SECONDS
-    fi
-    if [ $((SECONDS - busy)) -ge "$stall_seconds" ] || [ $((SECONDS - started)) -ge 1200 ]; then
+    [ "$state" != "$last" ] && last=$state busy=$SECONDS
+    if [ $((SECONDS - busy)) -ge "$stall_seconds" ] || [ $((SECONDS - started)) -ge "$most" ]; then
       if [ $((SECONDS - busy)) -ge "$stall_seconds" ]; then
         echo "wine-session: Wine in $WINEPREFIX has made no progress for $((SECONDS - busy)) s" >&2
       else
@@ -133,8 +129,8 @@ make_prefix() {
     echo "wine-session: making the Wine prefix $WINEPREFIX" >&2
   fi
   mkdir -p "$WINEPREFIX" && touch "$WINEPREFIX/.making" || return 1
-  if ! watched env WINEDLLOVERRIDES="mscoree,mshtml=" wineboot $how ||
-     ! watched wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Courier New' /d 'Liberation Mono' /f; then
+  if ! watched 1200 env WINEDLLOVERRIDES="mscoree,mshtml=" wineboot $how ||
+     ! watched 1200 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Courier New' /d 'Liberation Mono' /f; then
     end_session
     if [ $how = -i ]; then rm -rf "$WINEPREFIX"; else rm -f "$WINEPREFIX/.making"; fi
     echo "wine-session: could not make the Wine prefix $WINEPREFIX" >&2
@@ -166,7 +162,11 @@ case "${1-}" in
       exit 0
     fi
     for attempt in $(seq $attempts); do
-      watched wine cmd /c exit && exit 0
+      # A boot in a made prefix takes seconds, a minute on a busy machine:
+      # one still not up after three has hung (a wineboot.exe that waits
+      # for ever while Wine's services tick now and then), and is started
+      # again.
+      watched 180 wine cmd /c exit && exit 0
       end_session
       [ "$attempt" -lt $attempts ] && echo "wine-session: starting Wine again (attempt $((attempt + 1)) of $attempts)" >&2
       timeout -s KILL 60 wineserver -p </dev/null >/dev/null 2>&1 9>&- || true
