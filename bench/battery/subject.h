@@ -40,8 +40,8 @@ class ModuleSubject {
   // The variables the gauge reads: named in its records, and read in an
   // update and a click.
   std::vector<uint32_t> variables_read(Gauge& g);
-  // The gauge as a command line names it: MODULE, or MODULE!GAUGE in a
-  // module of several (quoted when it holds a space, and as an argument).
+  // The gauge as a command line's argument names it: MODULE, or
+  // MODULE!GAUGE in a module of several.
   std::string module_arg(const Gauge& g) const;
   // A FAIL with the bench dump command line that replays it: `args` as
   // " A B", in its words (after `lead`) and as arguments.

@@ -28,7 +28,7 @@ int command_draw(int argc, char** argv, const Options& options) {
   if (frame.pixels.empty()) {
     host.fault("nothing to draw: the first element has no bitmap to draw");
   } else if (std::string why; !write_image(frame, argv[3], options.scale, &why)) {
-    std::fprintf(stderr, "error: cannot write %s%s%s\n", argv[3], why.empty() ? "" : ": ", why.c_str());
+    std::fprintf(stderr, "error: %s\n", cannot_write(argv[3], why).c_str());
     return 2;
   }
   print_readings(*gauge);

@@ -59,7 +59,7 @@ int draw(panel::Panel& p, int argc, char** argv, int at, const Options& options)
   if (!apply_arguments(p.host, [&](int x, int y, std::string&) { return p.click(x, y); }, argc, argv, at + 2)) return 2;
   const Image& frame = p.frame();
   if (std::string why; !write_image(frame, out, options.scale, &why)) {
-    std::fprintf(stderr, "error: cannot write %s%s%s\n", out, why.empty() ? "" : ": ", why.c_str());
+    std::fprintf(stderr, "error: %s\n", cannot_write(out, why).c_str());
     return 2;
   }
   const std::vector<std::string> errors = p.errors();

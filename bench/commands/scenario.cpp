@@ -155,10 +155,7 @@ bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir,
   // thumbnail: none is kept. Numbered with as many digits as the last
   // needs, so that the names sort in order.
   ContactSheet sheet(out_dir + "/sheet.png", frames, 6);
-  auto sheet_error = [&] {
-    const std::string why = sheet.why();
-    return "cannot write " + out_dir + "/sheet.png" + (why.empty() ? "" : ": " + why);
-  };
+  auto sheet_error = [&] { return cannot_write(out_dir + "/sheet.png", sheet.why()); };
   const int digits = std::max<int>(3, int(std::to_string(frames).size()));
   int drawn = 0;
   auto draw = [&](const std::string& label) {
@@ -172,7 +169,7 @@ bool run_scenario(Gauge& b, const std::string& file, const std::string& out_dir,
     std::snprintf(name, sizeof name, "/frame_%0*d.png", digits, ++drawn);
     std::printf("%s  %s\n", name + 1, label.c_str());
     if (std::string why; !write_image(frame, out_dir + name, scale, &why))
-      return error = "cannot write " + out_dir + name + (why.empty() ? "" : ": " + why), false;
+      return error = cannot_write(out_dir + name, why), false;
     if (!sheet.add(frame, scale, label)) return error = sheet_error(), false;
     return true;
   };

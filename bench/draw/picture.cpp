@@ -385,6 +385,10 @@ bool write_image(const Image& image, const std::string& path, int factor, std::s
   return written;
 }
 
+std::string cannot_write(const std::string& path, const std::string& why) {
+  return "cannot write " + path + (why.empty() ? "" : ": " + why);
+}
+
 Image thumbnail(const Image& frame, int scale) {
   const int side = std::max(frame.width, frame.height);
   if (side * scale <= kThumbnailSide || side == 0) return scaled(frame, scale);

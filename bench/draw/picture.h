@@ -50,6 +50,8 @@ class PictureFile {
 // `image` enlarged `factor` times (nearest neighbour) into a file; `why`,
 // if given, is told why not.
 bool write_image(const Image& image, const std::string& path, int factor = 1, std::string* why = nullptr);
+// "cannot write PATH: WHY", or without the reason where there is none.
+std::string cannot_write(const std::string& path, const std::string& why);
 
 // A frame's place on a contact sheet is at most this many pixels a side.
 constexpr int kThumbnailSide = 256;
