@@ -23,6 +23,9 @@ source "$(dirname "$0")/wine-env.sh"
 # stuck; one that goes on using it is waited for, however slow the machine.
 stall_seconds=${WINE_BOOT_STALL:-120}
 attempts=${WINE_BOOT_ATTEMPTS:-3}
+# A session's start in a made prefix, on a quiet machine, at most.
+start_seconds=${WINE_BOOT_MOST:-180}
+loadavg=${WINE_LOADAVG:-/proc/loadavg}
 
 # The server and Wine's services outlive this script: they must not keep
 # any of its descriptors, or a reader of a pipe the caller holds (a
@@ -79,11 +82,19 @@ running() {
   [ "${stat:0:1}" != Z ]
 }
 
-# Runs a Wine command to its end, within MOST seconds: 0 when it ended
-# well, 1 when it failed, stopped making progress or ran out of time (and
-# was ended).   watched MOST COMMAND...
+# How many times over the machine is loaded (its load average over a
+# minute for each processor), at least 1.
+load_factor() {
+  awk -v cpus="$(nproc)" '{ f = $1 / cpus; print (f > 1 ? int(f + 0.999) : 1) }' "$loadavg"
+}
+
+# Runs a Wine command to its end, within MOST seconds on a quiet machine
+# (as many times more as the machine is loaded over: a busy machine slows
+# a boot, a hung one never ends): 0 when it ended well, 1 when it failed,
+# stopped making progress or ran out of time (and was ended).
+#   watched MOST COMMAND...
 watched() {
-  local most=$1
+  local most=$1 factor=1 now
   shift
   "$@" </dev/null >/dev/null 2>&1 9>&- &
   local pid=$! state last= started=$SECONDS busy=$SECONDS
@@ -92,7 +103,9 @@ watched() {
     for _ in $(seq 20); do running $pid && sleep 0.1; done
     state=$(session_state)
     [ "$state" != "$last" ] && last=$state busy=$SECONDS
-    if [ $((SECONDS - busy)) -ge "$stall_seconds" ] || [ $((SECONDS - started)) -ge "$most" ]; then
+    now=$(load_factor)
+    [ "$now" -gt "$factor" ] && factor=$now
+    if [ $((SECONDS - busy)) -ge "$stall_seconds" ] || [ $((SECONDS - started)) -ge $((most * factor)) ]; then
       if [ $((SECONDS - busy)) -ge "$stall_seconds" ]; then
         echo "wine-session: Wine in $WINEPREFIX has made no progress for $((SECONDS - busy)) s" >&2
       else
@@ -163,10 +176,11 @@ case "${1-}" in
     fi
     for attempt in $(seq $attempts); do
       # A boot in a made prefix takes seconds, a minute on a busy machine:
-      # one still not up after three has hung (a wineboot.exe that waits
-      # for ever while Wine's services tick now and then), and is started
+      # one still not up after three (and as many times more as the
+      # machine is loaded over) has hung (a wineboot.exe that waits for
+      # ever while Wine's services tick now and then), and is started
       # again.
-      watched 180 wine cmd /c exit && exit 0
+      watched "$start_seconds" wine cmd /c exit && exit 0
       end_session
       [ "$attempt" -lt $attempts ] && echo "wine-session: starting Wine again (attempt $((attempt + 1)) of $attempts)" >&2
       timeout -s KILL 60 wineserver -p </dev/null >/dev/null 2>&1 9>&- || true

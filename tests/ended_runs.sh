@@ -62,7 +62,9 @@ for how in TERM INT; do
   wait $run
   status=$?
   if ! all_gone "$mark"; then
-    fail "$how: the run's processes outlived it: $(marked "$mark" | tr '\n' ' ')"
+    fail "$how: the run's processes outlived it: $(for pid in $(marked "$mark"); do
+      echo "$pid, state $(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null): $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null);"
+    done)"
     kill -KILL $(marked "$mark") 2>/dev/null
   elif grep -qi "segmentation fault\|core dumped" "$out"; then
     fail "$how: a crash was reported: $(cat "$out")"

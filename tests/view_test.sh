@@ -23,10 +23,15 @@
 #     it now stands, drawn at the largest scale that fits; then a panel.cfg
 #     of a window 1000 pixels wide, with no bitmap: cut at the screen's
 #     edge, and the console says how much.
-# The Wine session has to know the display, so this runs in a Wine prefix
-# of its own, with a session it starts and stops.
-#   view_test.sh ROOT BENCH HOMING_MODULE OIL_MODULE HANGING_MODULE PREFIX PANEL_CFG GAUGES_DIR
+# PART is "module" (the first six) or "panel" (the last two), so the two
+# windows are tested side by side. The Wine session has to know the
+# display, so each part runs in a Wine prefix of its own, with a session it
+# starts and stops.
+#   view_test.sh PART ROOT BENCH HOMING_MODULE OIL_MODULE HANGING_MODULE PREFIX PANEL_CFG GAUGES_DIR
 set -uo pipefail
+part=$1
+shift
+case $part in module | panel) ;; *) echo "view_test.sh: PART is module or panel, not \"$part\"" >&2; exit 2 ;; esac
 root=$1 bench=$2 homing=$3 oil=$4 hanging=$5 panel=$7 gauges=$8
 export WINEPREFIX=$6
 source "$root/scripts/wine-env.sh"
@@ -57,35 +62,39 @@ bash "$root/scripts/wine-session.sh" start
 draw() {  # draw OUT MODULE VARIABLES...
   local out=$1 module=$2
   shift 2
-  "$root/scripts/wine-run.sh" "$bench" draw "$module" "$work/$out.png" --scale 4 "$@" >/dev/null 2>&1 ||
-    fail "bench draw $out"
+  "$root/scripts/wine-run.sh" "$bench" draw "$module" "$work/$out.png" --scale 4 "$@" >"$work/draw.log" 2>&1 ||
+    fail "bench draw $out: $(cat "$work/draw.log")"
 }
-draw homing_off "$homing" Latitude=0 Longitude=0 Heading=0
-draw homing_on "$homing" Latitude=0 Longitude=0 Heading=0 click=30,30
-draw oil_0 "$oil" LubePressure=0
-draw oil_60 "$oil" LubePressure=9830.4
+if [ "$part" = module ]; then
+  draw homing_off "$homing" Latitude=0 Longitude=0 Heading=0
+  draw homing_on "$homing" Latitude=0 Longitude=0 Heading=0 click=30,30
+  draw oil_0 "$oil" LubePressure=0
+  draw oil_60 "$oil" LubePressure=9830.4
+fi
 panel_draw() {  # panel_draw OUT ARGUMENTS...
   local out=$1
   shift
-  "$root/scripts/wine-run.sh" "$bench" panel "$panel" --gauges "$gauges" draw "$work/$out.png" "$@" >/dev/null 2>&1 ||
-    fail "bench panel draw $out"
+  "$root/scripts/wine-run.sh" "$bench" panel "$panel" --gauges "$gauges" draw "$work/$out.png" "$@" >"$work/draw.log" 2>&1 ||
+    fail "bench panel draw $out: $(cat "$work/draw.log")"
 }
-panel_draw panel_off
-panel_draw panel_on click=40,40
-panel_draw panel_off_2 --scale 2
-# The fixture panel copied, to be changed under the window: without gauge00,
-# then on the example panel's bitmap.
-mkdir "$work/live" "$work/fewer" "$work/other"
-cp "$(dirname "$panel")/panel.bmp" "$work/live/"
-cp "$panel" "$work/live/panel.cfg"
-grep -v '^gauge00=' "$panel" >"$work/fewer/panel.cfg"
-cp "$(dirname "$panel")/panel.bmp" "$work/fewer/"
-cp "$work/fewer/panel.cfg" "$work/other/"
-cp "$root/examples/panel/panel.bmp" "$work/other/"
-"$root/scripts/wine-run.sh" "$bench" panel "$work/fewer/panel.cfg" --gauges "$gauges" draw "$work/fewer_2.png" \
-  --scale 2 >/dev/null 2>&1 || fail "bench panel draw fewer_2"
-"$root/scripts/wine-run.sh" "$bench" panel "$work/other/panel.cfg" --gauges "$gauges" draw "$work/other_1.png" \
-  >/dev/null 2>&1 || fail "bench panel draw other_1"
+if [ "$part" = panel ]; then
+  panel_draw panel_off
+  panel_draw panel_on click=40,40
+  panel_draw panel_off_2 --scale 2
+  # The fixture panel copied, to be changed under the window: without gauge00,
+  # then on the example panel's bitmap.
+  mkdir "$work/live" "$work/fewer" "$work/other"
+  cp "$(dirname "$panel")/panel.bmp" "$work/live/"
+  cp "$panel" "$work/live/panel.cfg"
+  grep -v '^gauge00=' "$panel" >"$work/fewer/panel.cfg"
+  cp "$(dirname "$panel")/panel.bmp" "$work/fewer/"
+  cp "$work/fewer/panel.cfg" "$work/other/"
+  cp "$root/examples/panel/panel.bmp" "$work/other/"
+  "$root/scripts/wine-run.sh" "$bench" panel "$work/fewer/panel.cfg" --gauges "$gauges" draw "$work/fewer_2.png" \
+    --scale 2 >"$work/draw.log" 2>&1 || fail "bench panel draw fewer_2: $(cat "$work/draw.log")"
+  "$root/scripts/wine-run.sh" "$bench" panel "$work/other/panel.cfg" --gauges "$gauges" draw "$work/other_1.png" \
+    >"$work/draw.log" 2>&1 || fail "bench panel draw other_1: $(cat "$work/draw.log")"
+fi
 
 # Pixels that differ between the window's gauge area and a drawing.
 differ() {  # differ EXPECTED
@@ -120,120 +129,124 @@ find_window() {  # find_window [TITLE_PATTERN]
   return 1
 }
 
-find "$WINEPREFIX/drive_c" -name 'bench-view-*' -delete 2>/dev/null  # earlier runs' are not this one's
-cp "$homing" "$work/gauge.gau"
-"$root/scripts/wine-run.sh" "$bench" view "$work/gauge.gau" --scale 4 --timeout 2 Latitude=0 Longitude=0 \
-  Heading=0 >"$work/view.log" 2>/dev/null &
-view=$!
-if ! find_window; then
-  fail "the window did not open"; cat "$work/view.log"
-  echo "$passed passed, $failed failed"; exit 1
-fi
-ok
-
-[ "$(compare -metric AE "$work/homing_off.png" "$work/homing_on.png" null: 2>&1 | cut -d' ' -f1)" != 0 ] &&
-  ok || fail "the drawings of OFF and 0.0 differ"
-shows homing_off "homing off, the readout \"OFF\""
-# The title names the gauge shown, as panel.cfg names it.
-xdotool getwindowname "$wid" | grep -q '^bench view - gauge.gau!vaneo2 - \[Latitude=0\] ' && ok ||
-  fail "the title names gauge.gau!vaneo2 ($(xdotool getwindowname "$wid"))"
-xdotool mousemove --window "$wid" 120 120 click 1
-shows homing_on "after a click, homing on at home: \"0.0\" and the dot ahead"
-
-# A new build over the file: the window loads it and goes on.
-build_over "$oil"
-shows oil_0 "the rebuilt module (the oil pressure gauge) at 0 PSI"
-grep -q "loaded" "$work/view.log" && ok || fail "the window said nothing of the new load"
-xdotool getwindowname "$wid" | grep -q '^bench view - gauge.gau!Vexo.Sumpmeter1 - ' && ok ||
-  fail "the title names the new build's gauge, gauge.gau!Vexo.Sumpmeter1 ($(xdotool getwindowname "$wid"))"
-
-# Keys: Tab until LubePressure is picked, then six Page Ups of 10 PSI.
-for _ in 1 2 3 4 5 6; do
-  xdotool getwindowname "$wid" | grep -q '\[LubePressure=' && break
-  xdotool key --window "$wid" Tab 2>/dev/null
-  sleep 0.3
-done
-for _ in 1 2 3 4 5 6; do xdotool key --window "$wid" Prior 2>/dev/null; sleep 0.1; done
-shows oil_60 "six Page Ups: the needle at 60 PSI"
-xdotool getwindowname "$wid" | grep -q 'LubePressure=9830.4' && ok ||
-  fail "the title shows LubePressure=9830.4 ($(xdotool getwindowname "$wid"))"
-
-# A build written slowly, a part first and the rest a moment later: the
-# window waits for the whole file and never shows the part as a fault.
-head -c 3000 "$homing" >"$work/gauge.gau"
-sleep 0.6
-cat "$homing" >"$work/gauge.gau"
-shows homing_off "a build written in two parts, once whole"
-if grep -qE "cut short|not a Windows|not a gauge" "$work/view.log"; then
-  fail "the window loaded a half-written build: $(grep -E "cut short|not a Windows|not a gauge" "$work/view.log")"
-else
+if [ "$part" = module ]; then
+  find "$WINEPREFIX/drive_c" -name 'bench-view-*' -delete 2>/dev/null  # earlier runs' are not this one's
+  cp "$homing" "$work/gauge.gau"
+  "$root/scripts/wine-run.sh" "$bench" view "$work/gauge.gau" --scale 4 --timeout 2 Latitude=0 Longitude=0 \
+    Heading=0 >"$work/view.log" 2>/dev/null &
+  view=$!
+  if ! find_window; then
+    fail "the window did not open"; cat "$work/view.log"
+    echo "$passed passed, $failed failed"; exit 1
+  fi
   ok
-fi
 
-# The README's build command, with the window open, leaves it alone.
-bash "$root/scripts/build.sh" >"$work/build.log" 2>&1 || fail "scripts/build.sh: $(tail -n 1 "$work/build.log")"
-xdotool getwindowname "$wid" >/dev/null 2>&1 && ok || fail "the window ended during scripts/build.sh"
-build_over "$homing"
-shows homing_off "after scripts/build.sh, the next build written over the file"
+  [ "$(compare -metric AE "$work/homing_off.png" "$work/homing_on.png" null: 2>&1 | cut -d' ' -f1)" != 0 ] &&
+    ok || fail "the drawings of OFF and 0.0 differ"
+  shows homing_off "homing off, the readout \"OFF\""
+  # The title names the gauge shown, as panel.cfg names it.
+  xdotool getwindowname "$wid" | grep -q '^bench view - gauge.gau!vaneo2 - \[Latitude=0\] ' && ok ||
+    fail "the title names gauge.gau!vaneo2 ($(xdotool getwindowname "$wid"))"
+  xdotool mousemove --window "$wid" 120 120 click 1
+  shows homing_on "after a click, homing on at home: \"0.0\" and the dot ahead"
 
-# A callback that never returns (--timeout 2): said, and the window waits.
-build_over "$hanging"
-for _ in $(seq 120); do grep -q "did not return within 2000 ms" "$work/view.log" && break; sleep 0.5; done
-grep -q "did not return within 2000 ms" "$work/view.log" && ok ||
-  fail "the hanging callback was not named with --timeout 2: $(cat "$work/view.log")"
-find_window && ok || fail "no window after the hanging callback"
-build_over "$homing"
-shows homing_off "after the hang, the next build"
+  # A new build over the file: the window loads it and goes on.
+  build_over "$oil"
+  shows oil_0 "the rebuilt module (the oil pressure gauge) at 0 PSI"
+  grep -q "loaded" "$work/view.log" && ok || fail "the window said nothing of the new load"
+  xdotool getwindowname "$wid" | grep -q '^bench view - gauge.gau!Vexo.Sumpmeter1 - ' && ok ||
+    fail "the title names the new build's gauge, gauge.gau!Vexo.Sumpmeter1 ($(xdotool getwindowname "$wid"))"
 
-xdotool key --window "$wid" Escape >/dev/null 2>&1
-wid=
-wait "$view"
-status=$?
-[ $status -eq 1 ] && ok || fail "view ended with status $status, not 1, after the module faulted"
-left=$(find "$WINEPREFIX/drive_c" -name 'bench-view-*' 2>/dev/null)
-[ -z "$left" ] && ok || fail "copies of the module left behind: $left"
+  # Keys: Tab until LubePressure is picked, then six Page Ups of 10 PSI.
+  for _ in 1 2 3 4 5 6; do
+    xdotool getwindowname "$wid" | grep -q '\[LubePressure=' && break
+    xdotool key --window "$wid" Tab 2>/dev/null
+    sleep 0.3
+  done
+  for _ in 1 2 3 4 5 6; do xdotool key --window "$wid" Prior 2>/dev/null; sleep 0.1; done
+  shows oil_60 "six Page Ups: the needle at 60 PSI"
+  xdotool getwindowname "$wid" | grep -q 'LubePressure=9830.4' && ok ||
+    fail "the title shows LubePressure=9830.4 ($(xdotool getwindowname "$wid"))"
 
-# The panel's window: the fixture panel, then homing on after a click on
-# the homing gauge (at 8, 8 on the panel).
-"$root/scripts/wine-run.sh" "$bench" panel "$panel" --gauges "$gauges" view >"$work/panel.log" 2>/dev/null &
-view=$!
-if find_window "^bench panel"; then
-  ok
-  shows panel_off "the panel's window, homing off"
-  xdotool mousemove --window "$wid" 40 40 click 1
-  shows panel_on "after a click on the homing gauge, homing on"
+  # A build written slowly, a part first and the rest a moment later: the
+  # window waits for the whole file and never shows the part as a fault.
+  head -c 3000 "$homing" >"$work/gauge.gau"
+  sleep 0.6
+  cat "$homing" >"$work/gauge.gau"
+  shows homing_off "a build written in two parts, once whole"
+  if grep -qE "cut short|not a Windows|not a gauge" "$work/view.log"; then
+    fail "the window loaded a half-written build: $(grep -E "cut short|not a Windows|not a gauge" "$work/view.log")"
+  else
+    ok
+  fi
+
+  # The README's build command, with the window open, leaves it alone.
+  bash "$root/scripts/build.sh" >"$work/build.log" 2>&1 || fail "scripts/build.sh: $(tail -n 1 "$work/build.log")"
+  xdotool getwindowname "$wid" >/dev/null 2>&1 && ok || fail "the window ended during scripts/build.sh"
+  build_over "$homing"
+  shows homing_off "after scripts/build.sh, the next build written over the file"
+
+  # A callback that never returns (--timeout 2): said, and the window waits.
+  build_over "$hanging"
+  for _ in $(seq 120); do grep -q "did not return within 2000 ms" "$work/view.log" && break; sleep 0.5; done
+  grep -q "did not return within 2000 ms" "$work/view.log" && ok ||
+    fail "the hanging callback was not named with --timeout 2: $(cat "$work/view.log")"
+  find_window && ok || fail "no window after the hanging callback"
+  build_over "$homing"
+  shows homing_off "after the hang, the next build"
+
   xdotool key --window "$wid" Escape >/dev/null 2>&1
   wid=
   wait "$view"
   status=$?
-  [ $status -eq 0 ] && ok || fail "panel view ended with status $status, not 0: $(cat "$work/panel.log")"
-else
-  fail "the panel's window did not open: $(cat "$work/panel.log")"
+  [ $status -eq 1 ] && ok || fail "view ended with status $status, not 1, after the module faulted"
+  left=$(find "$WINEPREFIX/drive_c" -name 'bench-view-*' 2>/dev/null)
+  [ -z "$left" ] && ok || fail "copies of the module left behind: $left"
 fi
 
-# Too large for the screen at --scale 4, then changed under the window.
-"$root/scripts/wine-run.sh" "$bench" panel "$work/live/panel.cfg" --gauges "$gauges" view --scale 4 \
-  >"$work/live.log" 2>/dev/null &
-view=$!
-if find_window "^bench panel"; then
-  ok
-  shows panel_off_2 "the panel at --scale 4 on an 800 x 600 screen: shown at --scale 2"
-  grep -q "^panel: at --scale 4 the frame would be 1280 x 512 pixels, more than the screen's 800 x [0-9]* holds: shown at --scale 2" \
-    "$work/live.log" && ok || fail "the console does not say the panel is shown at --scale 2: $(cat "$work/live.log")"
-  cp "$work/fewer/panel.cfg" "$work/live/new.tmp" && mv "$work/live/new.tmp" "$work/live/panel.cfg"
-  shows fewer_2 "the panel.cfg changed: gauge00 gone"
-  cp "$work/other/panel.bmp" "$work/live/new.tmp" && mv "$work/live/new.tmp" "$work/live/panel.bmp"
-  shows other_1 "the bitmap changed: the example panel's, 640 x 240, at --scale 1"
-  printf '[Window00]\nsize_mm=1000,100\n' >"$work/live/new.tmp" && mv "$work/live/new.tmp" "$work/live/panel.cfg"
-  for _ in $(seq 60); do grep -q "pixels are cut" "$work/live.log" && break; sleep 0.5; done
-  grep -qE "^panel: the frame is 1000 x 100 pixels, more than the screen's 800 x [0-9]+ holds: its right [0-9]+ and bottom 0 pixels are cut" \
-    "$work/live.log" && ok || fail "the console does not say what of a 1000-pixel panel is cut: $(cat "$work/live.log")"
-  grep -q "read again" "$work/live.log" && ok || fail "the console does not say the panel was read again"
-  xdotool key --window "$wid" Escape >/dev/null 2>&1
-  wid=
-  wait "$view"
-else
-  fail "the panel's window at --scale 4 did not open: $(cat "$work/live.log")"
+if [ "$part" = panel ]; then
+  # The panel's window: the fixture panel, then homing on after a click on
+  # the homing gauge (at 8, 8 on the panel).
+  "$root/scripts/wine-run.sh" "$bench" panel "$panel" --gauges "$gauges" view >"$work/panel.log" 2>/dev/null &
+  view=$!
+  if find_window "^bench panel"; then
+    ok
+    shows panel_off "the panel's window, homing off"
+    xdotool mousemove --window "$wid" 40 40 click 1
+    shows panel_on "after a click on the homing gauge, homing on"
+    xdotool key --window "$wid" Escape >/dev/null 2>&1
+    wid=
+    wait "$view"
+    status=$?
+    [ $status -eq 0 ] && ok || fail "panel view ended with status $status, not 0: $(cat "$work/panel.log")"
+  else
+    fail "the panel's window did not open: $(cat "$work/panel.log")"
+  fi
+
+  # Too large for the screen at --scale 4, then changed under the window.
+  "$root/scripts/wine-run.sh" "$bench" panel "$work/live/panel.cfg" --gauges "$gauges" view --scale 4 \
+    >"$work/live.log" 2>/dev/null &
+  view=$!
+  if find_window "^bench panel"; then
+    ok
+    shows panel_off_2 "the panel at --scale 4 on an 800 x 600 screen: shown at --scale 2"
+    grep -q "^panel: at --scale 4 the frame would be 1280 x 512 pixels, more than the screen's 800 x [0-9]* holds: shown at --scale 2" \
+      "$work/live.log" && ok || fail "the console does not say the panel is shown at --scale 2: $(cat "$work/live.log")"
+    cp "$work/fewer/panel.cfg" "$work/live/new.tmp" && mv "$work/live/new.tmp" "$work/live/panel.cfg"
+    shows fewer_2 "the panel.cfg changed: gauge00 gone"
+    cp "$work/other/panel.bmp" "$work/live/new.tmp" && mv "$work/live/new.tmp" "$work/live/panel.bmp"
+    shows other_1 "the bitmap changed: the example panel's, 640 x 240, at --scale 1"
+    printf '[Window00]\nsize_mm=1000,100\n' >"$work/live/new.tmp" && mv "$work/live/new.tmp" "$work/live/panel.cfg"
+    for _ in $(seq 60); do grep -q "pixels are cut" "$work/live.log" && break; sleep 0.5; done
+    grep -qE "^panel: the frame is 1000 x 100 pixels, more than the screen's 800 x [0-9]+ holds: its right [0-9]+ and bottom 0 pixels are cut" \
+      "$work/live.log" && ok || fail "the console does not say what of a 1000-pixel panel is cut: $(cat "$work/live.log")"
+    grep -q "read again" "$work/live.log" && ok || fail "the console does not say the panel was read again"
+    xdotool key --window "$wid" Escape >/dev/null 2>&1
+    wid=
+    wait "$view"
+  else
+    fail "the panel's window at --scale 4 did not open: $(cat "$work/live.log")"
+  fi
 fi
 
 echo "$passed passed, $failed failed"
