@@ -25,16 +25,27 @@ err_relay=$!
 # and, with it, whatever it started (the bench's worker and its window are
 # in a job that ends with it). Its end is then waited for in silence, not
 # reported as a crash.
-wine "$@" >"$pipes/out" 2>"$pipes/err" &
+# A program that says its exit status in WINE_RUN_STATUS (the bench and
+# the test programs do, as they end) keeps it when Wine's server kills what
+# is left of the process as it goes, now and then under emulation on a busy
+# machine: the status is then read from there, not "killed" (137).
+WINE_RUN_STATUS="Z:$pipes/status" wine "$@" >"$pipes/out" 2>"$pipes/err" &
 program=$!
 trap 'kill -TERM $program 2>/dev/null; interrupted=1' TERM INT HUP
 interrupted=
-wait $program
+wait $program 2>/dev/null  # bash's "Killed": said below, where it matters
 status=$?
 while [ -n "$interrupted" ] && kill -0 $program 2>/dev/null; do
   wait $program 2>/dev/null
 done
 [ -n "$interrupted" ] && status=143
+if [ $status -eq 137 ] && [ -z "$interrupted" ]; then
+  if [ -s "$pipes/status" ]; then
+    status=$(tr -d '\r\n' <"$pipes/status")
+  else
+    echo "wine-run: $1 was killed (SIGKILL) before it ended" >&2
+  fi
+fi
 # The relays end by themselves unless a service holds their pipes; what
 # the program wrote is through in a moment either way.
 for _ in $(seq 50); do

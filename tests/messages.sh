@@ -24,8 +24,7 @@ printf 'click 100 100\ndraw\n' >"$work/no_area.txt"
 printf 'set 300 5\ndraw\n' >"$work/token.txt"
 # The cases run side by side (each is a Wine process start or two, most of
 # its time), a few at a time (each emulated Wine process takes hundreds of
-# megabytes), and are judged once all have ended. One that Wine kills at its
-# exit (now and then, under emulation, with its work done) is run again.
+# megabytes), and are judged once all have ended.
 cases=0 seen=0
 check() {  # check STATUS STREAM WORDS -- COMMAND...
   seen=$((seen + 1))
@@ -36,12 +35,8 @@ check() {  # check STATUS STREAM WORDS -- COMMAND...
   shift 4
   echo "$*" >"$work/$n.command"
   {
-    for _ in 1 2 3; do
-      "$@" >"$work/$n.out" 2>"$work/$n.err"
-      status=$?
-      [ $status -eq 137 ] || break
-    done
-    echo $status >"$work/$n.status"
+    "$@" >"$work/$n.out" 2>"$work/$n.err"
+    echo $? >"$work/$n.status"
   } &
 }
 judge() {

@@ -25,19 +25,13 @@ failed=0 passed=0
 fail() { echo "FAILED: $*"; failed=$((failed + 1)); }
 ok() { passed=$((passed + 1)); }
 
-# The runs go side by side (each is mostly a Wine process start). One that
-# Wine kills at its exit (now and then, under emulation, with its work
-# done) is run again.
+# The runs go side by side (each is mostly a Wine process start).
 bench() {  # bench NAME ARGUMENTS...
   local name=$1
   shift
   {
-    for _ in 1 2 3; do
-      "$run" "$bench" "$@" >"$work/$name.log" 2>&1
-      status=$?
-      [ $status -eq 137 ] || break
-    done
-    echo $status >"$work/$name.status"
+    "$run" "$bench" "$@" >"$work/$name.log" 2>&1
+    echo $? >"$work/$name.status"
   } &
 }
 names=()
