@@ -61,7 +61,7 @@ add_test(NAME bench_panel_check_json
                  -DVERDICT=ready -DVERSION=${PROJECT_VERSION} -DROWS=55 -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
 set_tests_properties(bench_panel_check_json PROPERTIES FIXTURES_REQUIRED panel_check_json)
 bench_run(bench_panel_check_faulty 1 ARGS panel ${PANEL_CFG} --gauges ${PANEL_GAUGES_FAULTY} check --seconds 1
-          MATCH "^PASS panel " "\nFAIL routines   middle: gauge_generate" "\nPASS routines   right: "
+          MATCH "^PASS panel " "\nFAIL routines   middle: gauge_generate \\(round 1\\) called generate_elements\\([0-9A-F]+ 00000000\\)" "\nPASS routines   right: "
                 "verdict: not ready \\(1 failed, [0-9]+ warnings\\)\n$")
 # The same module, the window naming its left and right gauges only: the
 # faulty middle gauge is not checked, and the window is ready.
