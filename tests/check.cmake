@@ -6,15 +6,8 @@
 function(check_fixture kind)
   string(JOIN "_" kinds ${kind} ${ARGN})
   string(TOLOWER "check_${kinds}" name)
-  add_library(${name} SHARED fixtures/broken_gauge.cpp $<TARGET_OBJECTS:gauge_frame>
-              ${CMAKE_CURRENT_BINARY_DIR}/broken.def)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   list(TRANSFORM ARGN PREPEND FAULT_ OUTPUT_VARIABLE more)
-  target_compile_definitions(${name} PRIVATE FAULT_${kind} ${more})
-  target_compile_options(${name} PRIVATE ${MODULE_CXX_FLAGS})
-  target_link_options(${name} PRIVATE ${MODULE_LINK_FLAGS})
-  target_link_libraries(${name} PRIVATE gcc kernel32 gdi32 msvcrt)
-  set_target_properties(${name} PROPERTIES PREFIX "")
+  fixture_module(${name} LIKE_OURS DEFINES FAULT_${kind} ${more})
 endfunction()
 
 # Why Windows refuses a module, as every command says it: a DLL it imports
@@ -92,10 +85,7 @@ set(CHECK_ROWS
   "MOSTLY_SLOW        |FAIL|cost +median frame [0-9.]+ ms over 100 frames \\(update and callbacks\\), [1-9][0-9][0-9]+\\.[0-9]% of the host's 55 ms frame period\n"
 )
 foreach(row IN LISTS CHECK_ROWS)
-  string(REGEX MATCH "^([^|]*)\\|([^|]*)\\|(.*)$" row "${row}")  # the words may hold a '|'
-  string(STRIP "${CMAKE_MATCH_1}" kind)
-  set(result ${CMAKE_MATCH_2})
-  set(words "${CMAKE_MATCH_3}")
+  table_row("${row}" kind result words)
   separate_arguments(options UNIX_COMMAND "${kind}")
   list(POP_FRONT options kind)
   check_fixture(${kind})
@@ -241,11 +231,7 @@ set(JSON_ENDS
   "same_fault  |$<TARGET_FILE:check_fpu_control>                   |       |1|11||inputs"
 )
 foreach(row IN LISTS JSON_ENDS)
-  string(REPLACE "|" ";" row "${row}")
-  foreach(field case module after exit_status rows error replay options)
-    list(POP_FRONT row value)
-    string(STRIP "${value}" ${field})
-  endforeach()
+  table_row("${row}" case module after exit_status rows error replay options)
   separate_arguments(options UNIX_COMMAND "${options}")
   set(json ${CMAKE_CURRENT_BINARY_DIR}/check_ends_${case}.json)
   add_test(NAME bench_check_json_${case}_stale

@@ -15,12 +15,7 @@ set(PANEL_ROWS
   "faulting       |1|5 of 5|fault: fault_null_write!broken \\(gauge01, line 6\\): the callback of element 2 \\(Needle\\): [^\n]* at fault_null_write.dll\\+0x[0-9A-F]+\n"
 )
 foreach(row IN LISTS PANEL_ROWS)
-  string(REPLACE "|" ";" row "${row}")
-  list(GET row 0 case)
-  list(GET row 1 exit_status)
-  list(GET row 2 drawn)
-  list(GET row 3 words)
-  string(STRIP "${case}" case)
+  table_row("${row}" case exit_status drawn words)
   if(case STREQUAL "faulting")
     set(verdict "FAULTS FOUND")
   elseif(exit_status EQUAL 0)
