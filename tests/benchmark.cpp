@@ -18,6 +18,7 @@
 #include "bench/core/core.h"
 #include "bench/draw/picture.h"
 #include "bench/panel/panel.h"
+#include "tests/loaded_gauge.h"
 
 namespace {
 
@@ -103,10 +104,9 @@ int main(int argc, char** argv) {
   const PanelRate panels[] = {panel_rate(EXAMPLE_PANEL, EXAMPLE_GAUGES), panel_rate(FIXTURE_PANEL, FIXTURE_GAUGES)};
   // One host for both modules, as in a panel.
   Host host;
-  const LoadResult oil_loaded = host.load(argv[1]);
-  if (!oil_loaded) return std::printf("error: %s\n", oil_loaded.error.c_str()), 2;
-  Gauge& oil = oil_loaded.module->gauge();
-  oil.routine(Routine::Install);
+  Gauge* const oil_loaded = loaded_gauge(host, argv[1]);
+  if (!oil_loaded) return 2;
+  Gauge& oil = *oil_loaded;
   auto* needle = reinterpret_cast<NeedleElement*>(oil.header->elements[0]->following_elements[0]);
   const uint32_t needle_arg = uint32_t(reinterpret_cast<uintptr_t>(&needle->source));
 
@@ -118,10 +118,9 @@ int main(int argc, char** argv) {
     host.call(oil.module, "needle", reinterpret_cast<void*>(needle->callback), &needle_arg, 4, 4);
   });
 
-  const LoadResult homing_loaded = host.load(argv[2]);
-  if (!homing_loaded) return std::printf("error: %s\n", homing_loaded.error.c_str()), 2;
-  Gauge& homing = homing_loaded.module->gauge();
-  homing.routine(Routine::Install);
+  Gauge* const homing_loaded = loaded_gauge(host, argv[2]);
+  if (!homing_loaded) return 2;
+  Gauge& homing = *homing_loaded;
   host.set_variable(Latitude, 111131);
   homing.click(31, 31);
   host.set_variable(Latitude, 5000);

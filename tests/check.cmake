@@ -6,15 +6,8 @@
 function(check_fixture kind)
   string(JOIN "_" kinds ${kind} ${ARGN})
   string(TOLOWER "check_${kinds}" name)
-  add_library(${name} SHARED fixtures/broken_gauge.cpp $<TARGET_OBJECTS:gauge_frame>
-              ${CMAKE_CURRENT_BINARY_DIR}/broken.def)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   list(TRANSFORM ARGN PREPEND FAULT_ OUTPUT_VARIABLE more)
-  target_compile_definitions(${name} PRIVATE FAULT_${kind} ${more})
-  target_compile_options(${name} PRIVATE ${MODULE_CXX_FLAGS})
-  target_link_options(${name} PRIVATE ${MODULE_LINK_FLAGS})
-  target_link_libraries(${name} PRIVATE gcc kernel32 gdi32 msvcrt)
-  set_target_properties(${name} PROPERTIES PREFIX "")
+  fixture_module(${name} LIKE_OURS DEFINES FAULT_${kind} ${more})
 endfunction()
 
 # Why Windows refuses a module, as every command says it: a DLL it imports
@@ -23,6 +16,10 @@ endfunction()
 set(REFUSED_MISSING_IMPORT "it imports absent_dependency.dll, which this Windows does not have \\(error 126\\): link that code in, or do without it")
 set(REFUSED_MISSING_FUNCTION "it imports DrawGaugeNeedle from USER32.dll, which this Windows's USER32.dll does not export \\(error 127\\): do without it, or look it up with GetProcAddress")
 set(REFUSED_FIXED_BASE "it has no relocation table, so it loads only at its preferred base 0x00400000, and that is taken in this process \\(error 487\\): link it with its relocations \\(not with a fixed base\\)")
+
+# An exception's name and details, which Wine on an emulated processor
+# gets wrong now and then, ahead of the place it names.
+set(exception "[a-z][a-z ()-]+( [a-z]+ 0x[0-9A-F]+)? at")
 
 # Each row: the fixture (and any options for its check), the result its
 # row must have, and the row's name with words its line must hold (a '.'
@@ -46,27 +43,27 @@ set(REFUSED_FIXED_BASE "it has no relocation table, so it loads only at its pref
 set(later " of the 8 measurements after the first but not at each: it may be a slow leak, or a cache filling ")
 set(CHECK_ROWS
   # kind              result  row and words
-  "EXTRA_EXPORT       |FAIL|file"
-  "RUNTIME_IMPORT     |FAIL|imports"
+  "EXTRA_EXPORT       |FAIL|file +exports extra_routine@0 besides ImportTable and Linkage\n"
+  "RUNTIME_IMPORT     |FAIL|imports +imports msvcrt.dll, a C/C\\+\\+ runtime that a plain Windows 95 does not have. link the runtime in statically or do without it \\(imports: [^\n]*msvcrt.dll: _snprintf"
   "TLS                |FAIL|imports +has a TLS directory"
-  "NO_RELOCATION      |FAIL|relocation"
+  "NO_RELOCATION      |FAIL|relocation +Windows refused to load it: it has no relocation table, so it loads only at its preferred base 0x10000000, and that is taken in this process \\(error 487\\): link it with its relocations"
   "MISSING_IMPORT     |FAIL|imports +Windows refused to load it: ${REFUSED_MISSING_IMPORT} \\(imports: [^\n]*absent_dependency.dll: absent_routine"
   "MISSING_FUNCTION   |FAIL|imports +Windows refused to load it: ${REFUSED_MISSING_FUNCTION} \\(imports: [^\n]*USER32.dll: DrawGaugeNeedle"
   "FIXED_BASE         |FAIL|relocation +Windows refused to load it: ${REFUSED_FIXED_BASE}\n"
-  "CYCLE              |FAIL|records"
-  "PHASE_DROPPED      |FAIL|routines"
-  "STALE_DRAW         |FAIL|routines +gauge_draw \\(round 2\\) returned"
-  "FPU_CONTROL        |FAIL|fpu"
+  "CYCLE              |FAIL|records +element 3 at [0-9a-f]+ is already in the tree: following_elements makes a cycle\n"
+  "PHASE_DROPPED      |FAIL|routines +gauge_generate \\(round 1\\) called generate_elements\\([0-9A-F]+ 00000000\\). the host expects generate_elements with the gauge's own records and its argument 0x[0-9A-F]+\n"
+  "STALE_DRAW         |FAIL|routines +gauge_draw \\(round 2\\) returned 0x[0-9A-F]+, not 0x[0-9A-F]+ from draw_elements\n"
+  "FPU_CONTROL        |FAIL|fpu +the callback of element 2 \\(Needle\\) changed the FPU control word from 0x[0-9A-F]+ to 0x037F \\(likely cause: it sets the x87 control word for its own sums"
   "ROUNDING_TEXT      |WARN|fpu +under rounding toward zero \\(0x0F7F\\): the text callback of element 3 \\(String\\) gave 0 \"2\", not 0 \"3\""
   "HISTORY            |PASS|fpu +the same results and texts under 7 host FPU states over 16 frames"
-  "NAN_CRASH          |FAIL|inputs"
+  "NAN_CRASH          |FAIL|inputs +the callback of element 2 \\(Needle\\): ${exception} check_nan_crash.dll\\+0x[0-9A-F]+ [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_nan_crash.dll( [^ ]+)* LubePressure=-?s?nan( fpu=0x[0-9A-F]+)?\n"
   "TO_INTEGER         |FAIL|inputs +the callback of element 2 \\(Needle\\) left an unmasked floating-point exception pending \\(status 0x[0-9A-F]+\\): the host's next x87 instruction would trap on it \\(likely cause: an x87 instruction raised an exception the host has unmasked, often a conversion to an integer of a value out of range or not a number: test the value before\\). replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_to_integer.dll( [^ ]+)* fpu=0x0[3C]72"
-  "THIRD_CLICK        |FAIL|clicks"
-  "SIXTH_CLICK        |FAIL|clicks"
-  "REINSTALL          |FAIL|reload"
+  "THIRD_CLICK        |FAIL|clicks +(the same fault as the inputs row: )?the mouse handler: ${exception} check_third_click.dll\\+0x[0-9A-F]+[^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_third_click.dll click=0,0 click=19,0 click=0,19\n"
+  "SIXTH_CLICK        |FAIL|clicks +(the same fault as the inputs row: )?the mouse handler: ${exception} check_sixth_click.dll\\+0x[0-9A-F]+[^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_sixth_click.dll click=0,0 click=19,0 click=0,19 click=19,19 click=9,9 click=0,0\n"
+  "REINSTALL          |FAIL|reload +the callback of element 2 \\(Needle\\): ${exception} check_reinstall.dll\\+0x[0-9A-F]+ \\(likely cause: [^\n]*\\) \\(uninstalled and installed again\\)\n"
   "UNINSTALL_CALLBACK |FAIL|reload +after uninstall and install the update called 0 callbacks, not 1"
   "LEAK               |FAIL|memory +GDI objects grew at each of 8 measurements, by 2000 over 2000 frames \\(1 a frame, about 65455 an hour"
-  "HEAP_LEAK          |FAIL|memory +the process heap grew"
+  "HEAP_LEAK          |FAIL|memory +the process heap grew at each of 8 measurements, by 32000 bytes over 2000 frames \\(16 bytes a frame"
   "AT_CONSTANT        |FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_constant.dll( [^ ]+)* LubePressure=12345.678( fpu=0x[0-9A-F]+)?\n"
   "BESIDE_CONSTANT    |FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_beside_constant.dll( [^ ]+)* LubePressure=9000.5000000000018( fpu=0x[0-9A-F]+)?\n"
   "AT_TABLE_VALUE     |FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_table_value.dll( [^ ]+)* LubePressure=6553.6000000000004( fpu=0x[0-9A-F]+)?\n"
@@ -84,14 +81,11 @@ set(CHECK_ROWS
   "BURST_499          |PASS|memory +2000 frames, measured at 9 points: heap, committed memory, USER objects and handles did not grow. GDI objects grew by 499 over 2000 frames, all at once between frames [0-9]+ and [0-9]+: a single step"
   "BRUSHES_GIVEN_BACK |PASS|memory +2000 frames, measured at 9 points: heap, committed memory, USER objects and handles did not grow. GDI objects went up and down, by up to 500, and ended 500 above the start: given back at least once, so not counted as a leak\n"
   "TRANSIENT_BRUSH    |PASS|memory +2000 frames, measured at 9 points: heap, committed memory, USER objects and handles did not grow. GDI objects rose and came back down, to no more than at the start\n"
-  "SLOW               |FAIL|cost"
-  "MOSTLY_SLOW        |FAIL|cost +median frame"
+  "SLOW               |FAIL|cost +median frame [0-9.]+ ms over 100 frames \\(update and callbacks\\), [1-9][0-9][0-9]+\\.[0-9]% of the host's 55 ms frame period\n"
+  "MOSTLY_SLOW        |FAIL|cost +median frame [0-9.]+ ms over 100 frames \\(update and callbacks\\), [1-9][0-9][0-9]+\\.[0-9]% of the host's 55 ms frame period\n"
 )
 foreach(row IN LISTS CHECK_ROWS)
-  string(REGEX MATCH "^([^|]*)\\|([^|]*)\\|(.*)$" row "${row}")  # the words may hold a '|'
-  string(STRIP "${CMAKE_MATCH_1}" kind)
-  set(result ${CMAKE_MATCH_2})
-  set(words "${CMAKE_MATCH_3}")
+  table_row("${row}" kind result words)
   separate_arguments(options UNIX_COMMAND "${kind}")
   list(POP_FRONT options kind)
   check_fixture(${kind})
@@ -237,11 +231,7 @@ set(JSON_ENDS
   "same_fault  |$<TARGET_FILE:check_fpu_control>                   |       |1|11||inputs"
 )
 foreach(row IN LISTS JSON_ENDS)
-  string(REPLACE "|" ";" row "${row}")
-  foreach(field case module after exit_status rows error replay options)
-    list(POP_FRONT row value)
-    string(STRIP "${value}" ${field})
-  endforeach()
+  table_row("${row}" case module after exit_status rows error replay options)
   separate_arguments(options UNIX_COMMAND "${options}")
   set(json ${CMAKE_CURRENT_BINARY_DIR}/check_ends_${case}.json)
   add_test(NAME bench_check_json_${case}_stale

@@ -9,6 +9,7 @@
 
 #include "bench/core/core.h"
 #include "tests/check.h"
+#include "tests/loaded_gauge.h"
 #include "tests/record_check.h"
 
 namespace {
@@ -188,10 +189,10 @@ void st0_narrowing() {
 int main(int argc, char** argv) {
   Host host;
   host.flags_are_faults = true;  // our gauges leave no exception flag raised
-  const LoadResult loaded = argc == 2 ? host.load(argv[1]) : LoadResult{};
-  if (!expect(bool(loaded), "load %s: %s", argc == 2 ? argv[1] : "(none)", loaded.error.c_str()))
-    return finish();
-  Gauge& gauge = loaded.module->gauge();
+  // Not installed: the routines are called here one by one.
+  Gauge* const loaded = loaded_gauge(host, argc == 2 ? argv[1] : nullptr, false);
+  if (!loaded) return finish();
+  Gauge& gauge = *loaded;
   exported_records(gauge);
   routines_forward(gauge);
   new_table_takes_effect(gauge);

@@ -22,6 +22,7 @@
 #include "bench/battery/own_values.h"
 #include "bench/core/core.h"
 #include "tests/check.h"
+#include "tests/loaded_gauge.h"
 
 namespace {
 
@@ -30,10 +31,9 @@ long cases = 0, failures = 0;
 void run(const char* path, long count, const std::function<std::string(Gauge&)>& check) {
   Host host;
   host.flags_are_faults = true;  // our gauges leave no exception flag raised
-  const LoadResult loaded = host.load(path);
-  if (!expect(bool(loaded), "load %s", path)) return;
-  Gauge& b = loaded.module->gauge();
-  b.routine(Routine::Install);
+  Gauge* const loaded = loaded_gauge(host, path);
+  if (!loaded) return;
+  Gauge& b = *loaded;
   b.routine(Routine::Update);
   FuzzOptions o;
   o.tokens = b.variables_read();

@@ -16,6 +16,7 @@
 #include "bench/battery/fpu_states.h"
 #include "bench/core/core.h"
 #include "tests/check.h"
+#include "tests/loaded_gauge.h"
 #include "tests/record_check.h"
 #include "tests/homing_reference.h"
 
@@ -559,11 +560,10 @@ void version_resource(const char* path) {
 int main(int argc, char** argv) {
   Host host;
   host.flags_are_faults = true;  // our gauges leave no exception flag raised
-  const LoadResult loaded = argc >= 2 ? host.load(argv[1]) : LoadResult{};
-  if (!expect(bool(loaded), "load: %s", loaded.error.c_str())) return finish();
+  ::Gauge* const loaded = loaded_gauge(host, argc >= 2 ? argv[1] : nullptr);
+  if (!loaded) return finish();
   const int random_cases = argc >= 3 ? std::atoi(argv[2]) : 4000;
-  ::Gauge& bench = loaded.module->gauge();
-  bench.routine(Routine::Install);
+  ::Gauge& bench = *loaded;
   records(bench);
   Homing gauge(bench);
   clicks_and_hidden(gauge);

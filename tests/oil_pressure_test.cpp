@@ -9,6 +9,7 @@
 
 #include "bench/core/core.h"
 #include "tests/check.h"
+#include "tests/loaded_gauge.h"
 #include "tests/record_check.h"
 
 namespace {
@@ -135,10 +136,9 @@ void callback_returns_value(Gauge& b) {
 int main(int argc, char** argv) {
   Host host;
   host.flags_are_faults = true;  // our gauges leave no exception flag raised
-  const LoadResult loaded = argc == 2 ? host.load(argv[1]) : LoadResult{};
-  if (!expect(bool(loaded), "load: %s", loaded.error.c_str())) return finish();
-  Gauge& gauge = loaded.module->gauge();
-  gauge.routine(Routine::Install);
+  Gauge* const loaded = loaded_gauge(host, argc == 2 ? argv[1] : nullptr);
+  if (!loaded) return finish();
+  Gauge& gauge = *loaded;
   records(gauge);
   callback_returns_value(gauge);
   return finish();

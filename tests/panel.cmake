@@ -15,12 +15,7 @@ set(PANEL_ROWS
   "faulting       |1|5 of 5|fault: fault_null_write!broken \\(gauge01, line 6\\): the callback of element 2 \\(Needle\\): [^\n]* at fault_null_write.dll\\+0x[0-9A-F]+\n"
 )
 foreach(row IN LISTS PANEL_ROWS)
-  string(REPLACE "|" ";" row "${row}")
-  list(GET row 0 case)
-  list(GET row 1 exit_status)
-  list(GET row 2 drawn)
-  list(GET row 3 words)
-  string(STRIP "${case}" case)
+  table_row("${row}" case exit_status drawn words)
   if(case STREQUAL "faulting")
     set(verdict "FAULTS FOUND")
   elseif(exit_status EQUAL 0)
@@ -61,7 +56,7 @@ add_test(NAME bench_panel_check_json
                  -DVERDICT=ready -DVERSION=${PROJECT_VERSION} -DROWS=55 -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
 set_tests_properties(bench_panel_check_json PROPERTIES FIXTURES_REQUIRED panel_check_json)
 bench_run(bench_panel_check_faulty 1 ARGS panel ${PANEL_CFG} --gauges ${PANEL_GAUGES_FAULTY} check --seconds 1
-          MATCH "^PASS panel " "\nFAIL routines   middle: gauge_generate" "\nPASS routines   right: "
+          MATCH "^PASS panel " "\nFAIL routines   middle: gauge_generate \\(round 1\\) called generate_elements\\([0-9A-F]+ 00000000\\)" "\nPASS routines   right: "
                 "verdict: not ready \\(1 failed, [0-9]+ warnings\\)\n$")
 # The same module, the window naming its left and right gauges only: the
 # faulty middle gauge is not checked, and the window is ready.

@@ -11,6 +11,7 @@
 #include "bench/core/core.h"
 #include "bench/draw/picture.h"
 #include "tests/check.h"
+#include "tests/loaded_gauge.h"
 
 namespace {
 
@@ -98,10 +99,9 @@ void tip_reaches_points(Gauge& b, Host& host, const Image& dial, const NeedleEle
 }
 
 void oil_pressure(Host& host, const char* path) {
-  const LoadResult loaded = host.load(path);
-  if (!expect(bool(loaded), "load %s", path)) return;
-  Gauge& b = loaded.module->gauge();
-  b.routine(Routine::Install);
+  Gauge* const loaded = loaded_gauge(host, path);
+  if (!loaded) return;
+  Gauge& b = *loaded;
   Image dial;
   expect(load_bitmap(b.module.handle, 102, dial).empty(), "the dial bitmap loads by its number");
   auto* needle = reinterpret_cast<NeedleElement*>(b.header->elements[0]->following_elements[0]);
@@ -139,10 +139,9 @@ void oil_pressure(Host& host, const char* path) {
 bool is_violet(uint32_t c) { return c == 0x4800FF; }
 
 void homing(Host& host, const char* path) {
-  const LoadResult loaded = host.load(path);
-  if (!expect(bool(loaded), "load %s", path)) return;
-  Gauge& b = loaded.module->gauge();
-  b.routine(Routine::Install);
+  Gauge* const loaded = loaded_gauge(host, path);
+  if (!loaded) return;
+  Gauge& b = *loaded;
   host.set_variable(Latitude, 111131);  // home 1 degree north
   Image off = frame_after_update(b);
   int violet = 0;

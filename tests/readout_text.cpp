@@ -21,6 +21,7 @@
 
 #include "bench/core/core.h"
 #include "tests/check.h"
+#include "tests/loaded_gauge.h"
 
 // The C99 print of the MinGW runtime, not msvcrt's older one: this is the
 // print the readout had before it wrote its own text.
@@ -65,10 +66,9 @@ struct Readout {
 int main(int argc, char** argv) {
   Host host;
   host.flags_are_faults = true;  // our gauges leave no exception flag raised
-  const LoadResult loaded = argc >= 2 ? host.load(argv[1]) : LoadResult{};
-  if (!expect(bool(loaded), "load: %s", loaded.error.c_str())) return finish();
-  Gauge& bench = loaded.module->gauge();
-  bench.routine(Routine::Install);
+  Gauge* const loaded = loaded_gauge(host, argc >= 2 ? argv[1] : nullptr);
+  if (!loaded) return finish();
+  Gauge& bench = *loaded;
   ElementHeader* face = bench.header->elements[0];
   auto* element = reinterpret_cast<StringElement*>(face->following_elements[0]);
   if (!expect(element->header.element_type == String && element->text, "the readout is installed"))
