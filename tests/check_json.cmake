@@ -8,7 +8,8 @@
 # ROWS: the rows it holds (11); ERROR: what "error" says (else it is null);
 # REPLAY: the row whose FAIL holds a bench dump replay. With -DPANEL=path
 # in place of MODULE, bench panel ... check's file: the panel row first,
-# each module's rows naming their module, the window's four rows last.
+# each module's rows naming their module, the window's four rows last;
+# -DWINDOW_FAULT=regex: the fault all four met, the inputs row first.
 file(READ ${JSON} text)
 if(NOT DEFINED ROWS)
   set(ROWS 11)
