@@ -145,6 +145,61 @@ check_fixture(DEINIT_NEVER_RETURNS)
 bench_run(bench_check_deinit_never_returns 1 ARGS check $<TARGET_FILE:check_deinit_never_returns> --seconds 1 --timeout 1
           MATCH "\nPASS relocation [^\n]*\nPASS records [^\n]*\nPASS routines [^\n]*\n(PASS|WARN) fpu [^\n]*\nPASS inputs [^\n]*\nPASS clicks [^\n]*\nFAIL reload +module_deinit did not return within 1000 ms \\(likely cause: [^\n]*\\) as FreeLibrary unloaded it, after it had loaded and installed its gauges\nPASS memory [^\n]*\n(PASS|WARN) cost [^\n]*\nverdict: not ready \\(1 failed, [0-9] warnings\\)\n$")
 
+# A module that loads once and whose entry routine refuses a second load in
+# the same process: the reload row says so, with its likely cause; every
+# other row runs on a first load (in a fresh worker) and passes.
+check_fixture(SECOND_LOAD)
+target_link_options(check_second_load PRIVATE -Wl,--entry,_fixture_entry@12)
+bench_run(bench_check_second_load 1 ARGS check $<TARGET_FILE:check_second_load> --seconds 1
+          MATCH "^PASS file[^\n]*\nPASS imports[^\n]*\nPASS relocation +moved from [^\n]*\nPASS records[^\n]*\nPASS routines[^\n]*\nPASS fpu[^\n]*\nPASS inputs[^\n]*\nPASS clicks[^\n]*\nFAIL reload +the module refuses a second load in one process: loaded again after FreeLibrary, the entry routine refused the load \\(it returned FALSE\\) \\(likely cause: its entry routine \\(DllMain\\) refuses a load when it finds a mark an earlier load left[^\n]*\\). the simulator loads a module again in its one process[^\n]*\nPASS memory[^\n]*\nPASS cost[^\n]*\nverdict: not ready \\(1 failed, 0 warnings\\)\n$")
+
+# Elements that reach outside the gauge's 64 x 40 face (fixtures/overhang.rc):
+# a text box, a static bitmap, a needle through its table's sweep and a
+# slider where its callback moves it, each at the face's edge exactly (the
+# records row passes), each a pixel past it, past a different edge (it
+# warns, naming each, by how much and where), and a text box wholly outside
+# beside a bitmap with one column inside (it fails). Each fixture: the
+# kinds, the defines that place its elements, the records row's words.
+set(NEEDLE_PAST "element 2 \\(Needle\\): its needle, turned through its table \\(-1, 9 to 26, 24\\) reaches 1 pixel past the left edge of the 64 x 40 background: the host clips it there")
+set(OVERHANG_ROWS
+  "OVERHANG FIT |                                                              |0|PASS records +5 elements, "
+  "OVERHANG PAST|NEEDLE_X=12 OVER_TEXT_X=45 OVER_IMAGE_Y=38 OVER_SLIDER_MOVE=11|0|WARN records +${NEEDLE_PAST}. element 3 \\(String\\): its text box \\(45, 20 to 65, 40\\) reaches 1 pixel past the right edge of the 64 x 40 background: the host clips it there. element 4 \\(StaticImage\\): its bitmap 4097 \\(0, 38 to 15, 41\\) reaches 1 pixel past the bottom edge of the 64 x 40 background: the host clips it there. element 5 \\(Slider\\): its bitmap, moved as its callbacks moved it \\(64 frames\\) \\(40, -1 to 55, 2\\) reaches 1 pixel past the top edge of the 64 x 40 background: the host clips it there\n"
+  "OVERHANG WHOLLY|OVER_TEXT_X=64 OVER_TEXT_Y=0 OVER_IMAGE_X=-14 OVER_IMAGE_Y=0|1|FAIL records +element 3 \\(String\\): its text box \\(64, 0 to 84, 20\\) lies wholly outside the 64 x 40 background: the host never shows it. element 4 \\(StaticImage\\): its bitmap 4097 \\(-14, 0 to 1, 3\\) reaches 14 pixels past the left edge of the 64 x 40 background: the host clips it there\n"
+)
+foreach(row IN LISTS OVERHANG_ROWS)
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 kinds)
+  list(GET row 1 defines)
+  list(GET row 2 exit_status)
+  list(GET row 3 words)
+  separate_arguments(kinds)
+  separate_arguments(defines)
+  check_fixture(${kinds})
+  string(JOIN "_" name ${kinds})
+  string(TOLOWER "check_${name}" name)
+  target_compile_definitions(${name} PRIVATE ${defines})
+  target_sources(${name} PRIVATE fixtures/overhang.rc)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
+  bench_run(bench_${name} ${exit_status} ARGS check $<TARGET_FILE:${name}> --seconds 1 MATCH "\n${words}")
+endforeach()
+set_source_files_properties(fixtures/overhang.rc PROPERTIES OBJECT_DEPENDS
+  "${CMAKE_CURRENT_SOURCE_DIR}/fixtures/three_gauges/middle.bmp;${CMAKE_CURRENT_SOURCE_DIR}/fixtures/three_gauges/needle.bmp")
+
+# A pointer of an element record that lies outside the module is named by
+# its element and field, by every command as it loads the module (dump
+# here) and by check's records row.
+foreach(row "HEADER_OUTSIDE|gauge header" "FAILURES_OUTSIDE|failure list" "POINTS_OUTSIDE|needle table"
+            "OVER_OUTSIDE|following_elements")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 kind)
+  list(GET row 1 field)
+  check_fixture(${kind})
+  string(TOLOWER "check_${kind}" name)
+  set(said "element 2 \\(Needle\\): its ${field} pointer 0*1000 lies outside the module\n")
+  bench_run(bench_dump_${name} 1 ARGS dump $<TARGET_FILE:${name}> MATCH "fault: ${said}" "FAULTS FOUND\n$")
+  bench_run(bench_${name} 1 ARGS check $<TARGET_FILE:${name}> --seconds 1 MATCH "\nFAIL records +${said}")
+endforeach()
+
 # One fault, met by every row that calls the callback: the first says its
 # likely cause, each later one that it met the same fault (the same place
 # under another FPU state is the same fault; a fault the host's own values

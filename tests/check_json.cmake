@@ -8,7 +8,8 @@
 # ROWS: the rows it holds (11); ERROR: what "error" says (else it is null);
 # REPLAY: the row whose FAIL holds a bench dump replay. With -DPANEL=path
 # in place of MODULE, bench panel ... check's file: the panel row first,
-# each module's rows naming their module, the window's four rows last.
+# each module's rows naming their module, the window's four rows last;
+# -DWINDOW_FAULT=regex: the fault all four met, the inputs row first.
 file(READ ${JSON} text)
 if(NOT DEFINED ROWS)
   set(ROWS 11)
@@ -60,6 +61,22 @@ if(DEFINED PANEL)
   list(SUBLIST order ${window_from} 4 window)
   if(NOT first MATCHES "^panel$" OR NOT window MATCHES "^inputs;clicks;memory;cost$")
     message(FATAL_ERROR "rows ${order}: not the panel row first and the window's inputs, clicks, memory and cost last")
+  endif()
+  # WINDOW_FAULT: the fault every one of the window's rows met, naming the
+  # gauge at fault; its inputs row met it first, each later one again.
+  if(DEFINED WINDOW_FAULT)
+    foreach(i RANGE ${window_from} ${last})
+      string(JSON fault ERROR_VARIABLE none GET "${text}" rows ${i} fault)
+      string(JSON same ERROR_VARIABLE none GET "${text}" rows ${i} same_fault_as)
+      if(i EQUAL window_from)
+        set(want_same "")
+      else()
+        set(want_same "inputs")
+      endif()
+      if(NOT fault MATCHES "${WINDOW_FAULT}" OR NOT "${same}" STREQUAL "${want_same}")
+        message(FATAL_ERROR "window row ${i}: fault \"${fault}\", same fault as \"${same}\"; expected \"${WINDOW_FAULT}\", first met by the window's inputs row")
+      endif()
+    endforeach()
   endif()
 else()
   string(JSON module GET "${text}" module)
@@ -180,6 +197,8 @@ foreach(i RANGE ${last})
     if(NOT command STREQUAL line OR count LESS 3 OR NOT tail STREQUAL "; replay: ${command}")
       message(FATAL_ERROR "row ${name}: replay \"${command}\" is not its arguments (${line}) or the end of \"${found}\"")
     endif()
+  elseif(DEFINED PANEL AND replay_type STREQUAL "OBJECT" AND result STREQUAL "FAIL" AND NOT module MATCHES "NOTFOUND$")
+    # A module's FAIL in a panel's check: the replay its own check gave.
   elseif(NOT replay_type STREQUAL "NULL")
     message(FATAL_ERROR "row ${name}: a replay where none was expected")
   endif()

@@ -74,3 +74,29 @@ bench_run(bench_panel_check_placed_wrong 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR
           MATCH "^FAIL panel      [^\n]*overlap.cfg:9: gauge03's rectangle \\(225, 8 to 321, 68 in pixels\\) reaches outside the 320 x 128 window"
                 "overlap.cfg:8: gauge02 overlaps gauge01 of line 7[;\n]"
           NOMATCH "overlaps gauge00|gauge04|verdict: ready")
+
+# The window's rows name the gauge at fault, with its module: a fault of
+# the second gauge, met in the frame after a click on the first, is not
+# the first's; met again by a later row, it is said as the same fault, and
+# the --json file holds each row's fault and the row that met it first.
+set(PANEL_GAUGES_CLEANUP ${CMAKE_CURRENT_BINARY_DIR}/panel_gauges_cleanup)
+add_custom_target(panel_gauges_cleanup ALL
+                  COMMAND ${CMAKE_COMMAND} -E make_directory ${PANEL_GAUGES_CLEANUP}
+                  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:vaneo2> $<TARGET_FILE:check_wrong_cleanup>
+                          ${PANEL_GAUGES_CLEANUP}/
+                  DEPENDS vaneo2 check_wrong_cleanup VERBATIM)
+set(cleanup_fault "check_wrong_cleanup!broken \\(gauge01, line 7\\): the callback of element 2 \\(Needle\\) removed 0 bytes of arguments, not 4")
+bench_run(bench_panel_check_gauge_at_fault 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/wrong_cleanup.cfg
+          --gauges ${PANEL_GAUGES_CLEANUP} check --seconds 1 --json ${CMAKE_CURRENT_BINARY_DIR}/panel_check_cleanup.json
+          MATCH "\nthe window together:\nFAIL inputs     ${cleanup_fault} \\(likely cause: [^\n]*\\). updated while vaneo2!vaneo2 \\(gauge00, line 6\\) was fuzzed, after:[^\n]*\n"
+                "\nFAIL clicks     the same fault as the inputs row: ${cleanup_fault} \\(a click at [0-9]+, [0-9]+, the centre of vaneo2!vaneo2 \\(gauge00, line 6\\), then a frame\\)\n"
+                "\nFAIL memory     the same fault as the inputs row: ${cleanup_fault}\nFAIL cost       the same fault as the inputs row: ${cleanup_fault}\nverdict: "
+          NOMATCH "vaneo2!vaneo2 \\(gauge00, line 6\\): the callback")
+set_tests_properties(bench_panel_check_gauge_at_fault PROPERTIES FIXTURES_SETUP panel_check_cleanup_json)
+# The panel row, 11 rows for each module, the window's 4.
+add_test(NAME bench_panel_check_gauge_at_fault_json
+         COMMAND ${CMAKE_COMMAND} -DJSON=${CMAKE_CURRENT_BINARY_DIR}/panel_check_cleanup.json
+                 -DPANEL=${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/wrong_cleanup.cfg "-DVERDICT=not ready"
+                 -DVERSION=${PROJECT_VERSION} -DROWS=27 "-DWINDOW_FAULT=^check_wrong_cleanup!broken \\(gauge01, line 7\\): the callback"
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
+set_tests_properties(bench_panel_check_gauge_at_fault_json PROPERTIES FIXTURES_REQUIRED panel_check_cleanup_json)

@@ -12,10 +12,14 @@
 // it was trying (runner.h). Loading it is no row: a hang there is said by
 // the records row, and the rows that read the file alone run. Unloading it
 // is tried once after the first load: a module_deinit that does not return
-// is said by the reload row, and from then on no instance is unloaded.
+// is said by the reload row, and from then on no instance is unloaded. A
+// module that loads once and refuses a second load in the same process is
+// said by the reload row too; each other row then runs in a worker of its
+// own, on that worker's one load.
 #include "bench/battery/module_check.h"
 
 #include "bench/battery/subject.h"
+#include "bench/core/supervisor.h"
 
 namespace {
 
@@ -46,10 +50,23 @@ void say_rows(ModuleSubject& s, Runner& runner, const Found& unloaded) {
   const std::vector<size_t> gauges = s.checked;
   const bool several = gauges.size() > 1;
   auto result = [&](const RowDef& row, size_t index) {
+    const std::string step = std::string(row.name) + "#" + std::to_string(index);
+    const bool refused_again = !s.one_load.empty() && &row == &kReloadRow;
+    if (!s.one_load.empty() && row.needs_load && !refused_again && !runner.notes().kept(step) &&
+        step != runner.notes().hung_step()) {
+      if (s.load_used) bench_start_anew();  // the next worker loads it afresh and goes on from here
+      s.load_used = true;
+    }
     return runner.result(
-        std::string(row.name) + "#" + std::to_string(index),
+        step,
         [&] {
           if (&row == &kReloadRow && unloaded.result == Fail) return unloaded;
+          if (refused_again)
+            return Found{Fail, "the module refuses a second load in one process: " + s.one_load +
+                                   "; the simulator loads a module again in its one process when a panel that "
+                                   "names it opens again (another aircraft chosen, and back); the other rows ran "
+                                   "each on a first load, in a fresh process",
+                         {}, {}, s.one_load};
           s.begin_row();
           const Found f = row.module_run(s, index);
           runner.notes().set("moved", s.moved ? "1" : "0");
@@ -90,6 +107,7 @@ int check_module(const std::string& path, const std::vector<std::string>& gauges
   ModuleSubject s(path, gauges, runner);
   s.pe = read_pe(path);
   s.moved = runner.notes().get("moved") == "1";
+  s.one_load = runner.notes().get("one load");
   Found unloaded{Pass, ""};
   if (runner.notes().hung_step() == "load") {
     // The worker before hung as the module loaded: the rows that read the
@@ -109,7 +127,7 @@ int check_module(const std::string& path, const std::vector<std::string>& gauges
         if (!s.module->find_gauge(name)) missing = name;
       return runner.stop(s.module->gauge_choice_error(missing, false, path), 2);
     }
-    if (s.module) {
+    if (s.module && s.one_load.empty()) {
       unloaded = runner.result(
           "unload",
           [&] {
@@ -121,7 +139,16 @@ int check_module(const std::string& path, const std::vector<std::string>& gauges
                          {}, {}, call};
           });
       s.keep_loaded = s.keep_loaded || unloaded.result == Fail;
-      s.open(false);
+      const LoadResult again = s.open(false);
+      if (again.status == LoadResult::Faulted) {
+        // It loaded once and its entry routine will not have it again in
+        // this process: from here on each worker loads it once.
+        const std::string prefix = s.path + ": ";
+        runner.notes().set("one load", "loaded again after FreeLibrary, " +
+                                           (again.error.rfind(prefix, 0) == 0 ? again.error.substr(prefix.size())
+                                                                              : again.error));
+        bench_start_anew();
+      }
     }
   }
   say_rows(s, runner, unloaded);

@@ -76,15 +76,16 @@ void CheckNotes::write() const {
 
 void CheckNotes::read() {
   const char* n = shared_notes();
+  const char* resumed = std::getenv("BENCH_RESUMED");
   const char* hung = std::getenv("BENCH_HUNG");
-  if (!n || !hung || !*hung || !n[kTrying]) return;
-  hung_ = hung;
+  if (!n || !resumed || !*resumed || !n[kTrying]) return;
+  hung_ = hung ? hung : "";
   hung_trying_ = n;
   for (const std::string& record : split(n + kTrying, '\x1e')) {
     std::vector<std::string> f = split(record, '\x1f');
     f.resize(7);
     if (f[0] == "said") said_ = std::strtoul(f[1].c_str(), nullptr, 10);
-    if (f[0] == "under") hung_step_ = f[1];
+    if (f[0] == "under" && !hung_.empty()) hung_step_ = f[1];
     if (f[0] == "fact") facts_.push_back({f[1], f[2]});
     if (f[0] == "step")
       kept_.push_back({f[1], {CheckRow::Result(std::atoi(f[2].c_str())), f[3], decode_figures(f[6]),

@@ -14,11 +14,12 @@
 class CheckNotes {
  public:
   // What the worker before this one kept, when it was ended for a call
-  // that did not return (BENCH_HUNG says which).
+  // that did not return (BENCH_HUNG says which) or asked for a fresh one.
   void read();
 
   // The call that did not return in the worker before ("module_deinit did
-  // not return within 5000 ms"), what its step was trying, and that step.
+  // not return within 5000 ms"), what its step was trying, and that step;
+  // empty when it did not hang.
   const std::string& hung() const { return hung_; }
   const std::string& hung_trying() const { return hung_trying_; }
   const std::string& hung_step() const { return hung_step_; }

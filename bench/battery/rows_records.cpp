@@ -1,9 +1,12 @@
-// The rows about the gauge's records and routines: records, routines.
+// The rows about the gauge's records and routines: records (and what of
+// its elements reaches outside its background, overhang.h), routines.
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/battery/overhang.h"
 #include "bench/battery/row.h"
 #include "bench/battery/subject.h"
 
@@ -11,15 +14,59 @@ namespace {
 
 constexpr CheckRow::Result Pass = CheckRow::Pass, Warn = CheckRow::Warn, Fail = CheckRow::Fail;
 
+// Where its sliders are shown: 64 updates with values in the real ranges
+// of the variables it reads, its areas clicked at the first and the 33rd
+// (a slider may show only after a click); the offsets of each while not
+// hidden.
+SliderOffsets slider_offsets(ModuleSubject& s, Gauge& g) {
+  SliderOffsets out;
+  const std::vector<ElementHeader*>& elements = g.elements();
+  if (std::none_of(elements.begin(), elements.end(), [](const ElementHeader* e) {
+        return e->element_type == Slider && e->resource_id >= 0;
+      }))
+    return out;
+  const std::vector<uint32_t> tokens = s.variables_read(g);
+  std::mt19937_64 rng(1998);
+  for (int f = 0; f < 64 && !g.module.faulted; ++f) {
+    for (uint32_t t : tokens) {
+      const HostVariableInfo* v = variable_info(t);
+      s.host->set_variable(t, std::uniform_real_distribution<double>(v ? v->low : -1e6, v ? v->high : 1e6)(rng));
+    }
+    if (f % 32 == 0)
+      for (MouseArea* m : ModuleSubject::clickable(g)) g.click_area(m, m->x + m->width / 2, m->y + m->height / 2);
+    s.frame(g);
+    for (ElementHeader* e : elements) {
+      if (e->element_type != Slider || (e->image_flags & Hidden)) continue;
+      const auto& slider = *reinterpret_cast<const SliderElement*>(e);
+      double at[2] = {0, 0};
+      for (const Reading& r : g.readings)
+        if (r.element == e && r.axis >= 0) at[r.axis] = r.call.st0_double() * (r.axis ? slider.axis_y : slider.axis_x).scale;
+      out[e].push_back({at[0], at[1]});
+    }
+  }
+  return out;
+}
+
 Found records_row(ModuleSubject& s, size_t index) {
   Gauge& g = s.gauge(index);
   s.seen = 0;
   g.check_records();
   const size_t elements = g.elements().size(), areas = g.mouse_areas().size();
   const CheckFigures figures = {{"elements", double(elements)}, {"mouse_records", double(areas)}};
-  const std::string problem = s.new_problem();
+  std::string problem = s.new_problem();
   if (!problem.empty()) return {Fail, problem, figures, {}, problem};
   if (const std::string twice = s.linkage_problem(index); !twice.empty()) return {Fail, twice, figures};
+  // What reaches outside the background: the host clips it without a word.
+  // Partly outside it shows in part (WARN); wholly, never (FAIL).
+  int width = 0, height = 0;
+  if (g.picture_size(width, height)) {
+    const SliderOffsets sliders = slider_offsets(s, g);
+    if (!(problem = s.new_problem()).empty()) return {Fail, problem, figures, {}, problem};
+    std::vector<std::string> lines;
+    bool wholly = false;
+    for (const Overhang& o : overhangs(g, width, height, sliders)) lines.push_back(o.line), wholly |= o.wholly;
+    if (!lines.empty()) return {wholly ? Fail : Warn, join(lines, "; ", "; "), figures};
+  }
   return {Pass, std::to_string(elements) + " elements, " + std::to_string(areas) +
                     " mouse records, every pointer inside the module and every record writable", figures};
 }

@@ -11,6 +11,9 @@
 //            updates as a module's row makes
 //   cost     the median frame of the whole window (every gauge updated and
 //            drawn, the window composed) against the host's 55 ms
+//
+// A fault is said with the gauge whose call met it, which need not be the
+// gauge the row was busy with (a frame after a click updates them all).
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -39,8 +42,29 @@ std::vector<panel::Slot*> WindowSubject::drawn() {
   return out;
 }
 
-std::string WindowSubject::since(size_t at) const {
-  return panel->host.problems.size() > at ? panel->host.problems[at] : "";
+WindowSubject::Mark WindowSubject::mark() const {
+  Mark m{panel->host.problems.size(), {}};
+  for (const panel::Slot& s : panel->slots) m.faults.push_back(s.faults.size());
+  return m;
+}
+
+std::string WindowSubject::fault_since(const Mark& at) const {
+  // The panel gives each gauge the faults met in its own calls: the first
+  // new fault is said with the gauge that holds it.
+  const std::vector<std::string>& problems = panel->host.problems;
+  for (size_t i = at.problems; i < problems.size(); ++i)
+    for (size_t k = 0; k < panel->slots.size() && k < at.faults.size(); ++k) {
+      const panel::Slot& s = panel->slots[k];
+      if (std::find(s.faults.begin() + long(at.faults[k]), s.faults.end(), problems[i]) != s.faults.end())
+        return s.label() + ": " + problems[i];
+    }
+  return problems.size() > at.problems ? problems[at.problems] : "";
+}
+
+std::string WindowSubject::gauge_names() {
+  std::vector<std::string> names;
+  for (panel::Slot* s : drawn()) names.push_back(s->line.module + "!" + s->line.gauge);
+  return join(names, ", ", " and ");
 }
 
 namespace {
@@ -82,22 +106,25 @@ Found inputs_row(WindowSubject& w) {
     o.seconds = std::max(1.0, double(w.runner.settings.seconds) / double(slots.size()));
     o.trying = [&](const std::string& args) { w.trying(slot->label() + " fuzzed, after:" + args); };
     const size_t before = p.host.problems.size();
+    const panel::Slot* updated = nullptr;  // another gauge, whose update met the fault
     o.check = [&](Gauge&) -> std::string {
       for (panel::Slot* other : slots)
         if (other != slot && !other->gauge->module.faulted) {
           const size_t at = p.host.problems.size();
           w.trying(other->label() + " updated while " + slot->label() + " was fuzzed");
           other->gauge->routine(Routine::Update);
-          if (const std::string problem = w.since(at); !problem.empty())
-            return other->label() + ", updated while " + slot->label() + " was fuzzed: " + problem;
+          if (p.host.problems.size() > at) return updated = other, p.host.problems[at];
         }
       return "";
     };
     const FuzzResult r = fuzz(g, o);
     cases += r.cases;
-    if (r.failures || !w.since(before).empty()) {
-      const std::string fault = r.first.empty() ? w.since(before) : r.first;
-      return {Fail, fault + "; with " + slot->label() + " fuzzed, after:" + r.replay, {}, {}, fault};
+    if (r.failures || p.host.problems.size() > before) {
+      // The gauge whose call met it, as the other rows name it.
+      const std::string fault =
+          (updated ? updated : slot)->label() + ": " + (r.first.empty() ? p.host.problems[before] : r.first);
+      return {Fail, fault + "; " + (updated ? "updated while " + slot->label() + " was fuzzed" : "fuzzed") +
+                        ", after:" + r.replay, {}, {}, fault};
     }
   }
   return {Pass, std::to_string(cases) + " evaluations of " + std::to_string(slots.size()) +
@@ -111,17 +138,16 @@ Found clicks_row(WindowSubject& w) {
   int clicks = 0;
   for (panel::Slot* slot : w.drawn()) {
     const int x = (slot->left + slot->right - 1) / 2, y = (slot->top + slot->bottom - 1) / 2;
-    const size_t before = p.host.problems.size();
-    w.trying("a click at " + std::to_string(x) + ", " + std::to_string(y) + ", the centre of " + slot->label());
+    const WindowSubject::Mark before = w.mark();
+    const std::string at = "a click at " + std::to_string(x) + ", " + std::to_string(y) + ", the centre of " +
+                           slot->label();
+    w.trying(at);
     const std::string did = p.click(x, y);
     p.frame();
     ++clicks;
-    if (did.rfind(slot->label(), 0) != 0)
-      return {Fail, "a click at " + std::to_string(x) + ", " + std::to_string(y) + ", the centre of " +
-                        slot->label() + ", went to " + did};
-    if (const std::string problem = w.since(before); !problem.empty())
-      return {Fail, slot->label() + ": " + problem + " (a click at " + std::to_string(x) + ", " + std::to_string(y) +
-                        ", then a frame)", {}, {}, problem};
+    if (did.rfind(slot->label(), 0) != 0) return {Fail, at + ", went to " + did};
+    if (const std::string fault = w.fault_since(before); !fault.empty())
+      return {Fail, fault + " (" + at + ", then a frame)", {}, {}, fault};
   }
   return {Pass, std::to_string(clicks) + " clicks, one at the centre of each gauge: each reached its gauge, a frame "
                 "after each", {{"clicks", double(clicks)}}};
@@ -133,24 +159,28 @@ int window_frames(int most, size_t gauges) { return std::max(16, most / int(std:
 
 Found memory_row(WindowSubject& w) {
   panel::Panel& p = *w.panel;
-  const size_t before = p.host.problems.size();
+  const WindowSubject::Mark before = w.mark();
   const size_t gauges = w.drawn().size();
   w.trying("the whole window's frames, measuring memory");
   for (int i = 0; i < 50; ++i) p.frame();  // warm-up: the bench's own buffers and caches
   const FrameGrowth g = measure_growth([&] { p.frame(); }, window_frames(kGrowthFrames, gauges));
-  if (const std::string problem = w.since(before); !problem.empty()) return {Fail, problem, g.figures, {}, problem};
+  if (const std::string fault = w.fault_since(before); !fault.empty()) return {Fail, fault, g.figures, {}, fault};
   CheckFigures figures = g.figures;
   figures.push_back({"gauges", double(gauges)});
-  return {CheckRow::Result(g.result), "the whole window, " + std::to_string(gauges) + " gauges: " + g.found,
-          figures};
+  return {CheckRow::Result(g.result), "the whole window, " + std::to_string(gauges) + " gauges: " + g.found +
+                                          "; the gauges: " + w.gauge_names(), figures};
 }
 
 Found cost_row(WindowSubject& w) {
   panel::Panel& p = *w.panel;
   const size_t gauges = w.drawn().size();
+  const WindowSubject::Mark before = w.mark();
   w.trying("the whole window's frames, timed");
   for (int i = 0; i < 5; ++i) p.frame();  // warm-up
   const FrameCost c = measure_cost([&] { p.frame(); }, window_frames(kCostFrames, gauges));
+  if (const std::string fault = w.fault_since(before); !fault.empty())
+    return {Fail, fault, {{"median_ms", c.median_ms}, {"frames", double(c.frames)}, {"gauges", double(gauges)}}, {},
+            fault};
   char line[240];
   std::snprintf(line, sizeof line, "median frame of the whole window %.3f ms over %d frames of %d gauges (every "
                 "gauge updated and drawn, the window composed), %.1f%% of the host's %.0f ms frame period",

@@ -42,6 +42,10 @@ constexpr struct {
     {"x87 stack",
      "a callback returns its value in ST(0), as a long double function declared HOST_CALL does, and leaves "
      "nothing else on the x87 stack"},
+    {"loaded again after FreeLibrary",
+     "its entry routine (DllMain) refuses a load when it finds a mark an earlier load left in the process that "
+     "FreeLibrary does not take away (an environment variable, a named object, an atom): keep such state in the "
+     "module's own data, which goes with it"},
     {"wrote into the host's service table",
      "the table is the host's, shared by every gauge of the panel: call through it, never write into it"},
     {"access violation", "a pointer that is null, stale, or past the end of what it points into"},

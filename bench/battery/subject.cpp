@@ -24,6 +24,7 @@ ModuleSubject::~ModuleSubject() {
 }
 
 void ModuleSubject::close() {
+  if (!one_load.empty() && module && !module->faulted) return;  // its one load in this process stays
   if (module && module->faulted) keep_loaded = true;
   if (module && keep_loaded) module->faulted = true;  // not unloaded
   module = nullptr;
@@ -32,6 +33,19 @@ void ModuleSubject::close() {
 }
 
 LoadResult ModuleSubject::open(bool away, int alone) {
+  if (!one_load.empty() && module && !module->faulted) {
+    for (Gauge* g : gauges) g->routine(Routine::Uninstall);  // the panel closed
+    gauges.clear();
+    host->control_word = 0;
+    host->evaluate_on_update = true;
+    for (double& v : host->variables) v = 0;
+    seen = host->problems.size();
+    install(alone);  // and opened again
+    LoadResult again;
+    again.status = LoadResult::Loaded;
+    again.module = module;
+    return again;
+  }
   close();
   std::string file = path;
   if (keep_loaded) {
@@ -42,7 +56,9 @@ LoadResult ModuleSubject::open(bool away, int alone) {
   host->timeout_ms = settings.timeout_ms;
   seen = 0;
   // Named in what it reports as the user's file.
-  LoadResult loaded = host->load(file, {.reserve_preferred_base = away,
+  // Its one load is moved off its base where it can be, for the
+  // relocation row.
+  LoadResult loaded = host->load(file, {.reserve_preferred_base = away || (!one_load.empty() && pe.reloc_size),
                                         .name = path.substr(path.find_last_of("/\\") + 1)});
   if (!loaded) return loaded;
   module = loaded.module;
@@ -56,13 +72,17 @@ LoadResult ModuleSubject::open(bool away, int alone) {
         checked.push_back(i);
     if (checked.empty()) return loaded;
   }
+  install(alone);
+  return loaded;
+}
+
+void ModuleSubject::install(int alone) {
   for (size_t i : checked) {
     if (alone >= 0 && i != size_t(alone)) continue;
     gauges.push_back(&module->gauge(i));
     gauges.back()->install();
   }
   host->calls.clear();
-  return loaded;
 }
 
 Gauge& ModuleSubject::gauge(size_t index) {

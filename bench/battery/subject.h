@@ -21,7 +21,9 @@ class ModuleSubject {
   // or only the one given), in a host of its own. A module that faulted,
   // or whose module_deinit did not return, stays loaded, as it is not safe
   // to unload: from then on each load is of a copy of the file, a new
-  // instance with its own state.
+  // instance with its own state. A module that loads only once in a
+  // process (one_load) keeps its load: its gauges are uninstalled and
+  // installed again, as when the simulator closes and opens a panel.
   LoadResult open(bool moved, int alone = -1);
   // The host and the module go (FreeLibrary, unless it must stay).
   void close();
@@ -72,6 +74,12 @@ class ModuleSubject {
   size_t seen = 0;               // problems already reported in a row
   bool moved = false;            // loads away from its preferred base
   bool keep_loaded = false;      // a load faulted, or unloading hung: load copies from now on
+  // Why the module loads only once in a process (its entry routine refused
+  // a second load); empty when it loads again. Then each worker loads it
+  // once, off its base where it can, and each row that drives it runs in a
+  // worker of its own.
+  std::string one_load;
+  bool load_used = false;        // a row of this worker has run on its one load
   // When the module does not load: why ("Windows refused to load it: ..."),
   // in short ("Windows refused to load it"), and the row of the file the
   // reason is about.
@@ -79,6 +87,7 @@ class ModuleSubject {
   const CheckSettings& settings;
 
  private:
+  void install(int alone);
   Runner& runner_;
   std::vector<std::string> copies_;
   size_t frames_ = 0;           // updates in the row so far

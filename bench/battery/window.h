@@ -21,8 +21,17 @@ class WindowSubject {
   bool open(std::string& fatal);
   // The slots whose gauge is drawn (a second line for one gauge is not).
   std::vector<panel::Slot*> drawn();
-  // The first problem the host has had since `at`, or an empty string.
-  std::string since(size_t at) const;
+  // Where the host's faults and each gauge's stand; the first fault since,
+  // with the gauge whose call met it ("three_gauges!middle (gauge03, line
+  // 9): ..."), or an empty string.
+  struct Mark {
+    size_t problems;
+    std::vector<size_t> faults;  // each slot's
+  };
+  Mark mark() const;
+  std::string fault_since(const Mark& at) const;
+  // The gauges drawn, as the panel names them ("vaneo2!vaneo2, ...").
+  std::string gauge_names();
   void trying(const std::string& what) const { runner.trying(what); }
 
   const std::string cfg;

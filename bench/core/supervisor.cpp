@@ -177,6 +177,7 @@ int bench_supervise(AfterHang after_hang, const std::function<void(const std::st
         return std::printf("FAULTS FOUND\n"), 1;
       }
       SetEnvironmentVariableA("BENCH_HUNG", line);
+      SetEnvironmentVariableA("BENCH_RESUMED", "1");
       hung = true;
     }
     if (hung) continue;
@@ -185,6 +186,11 @@ int bench_supervise(AfterHang after_hang, const std::function<void(const std::st
     GetExitCodeProcess(pi.hProcess, &code);
     remove_orphaned_copies();
     CloseHandle(pi.hProcess);
+    if (state->start_anew && restarts < kMostRestarts) {  // asked for: no hang to tell
+      SetEnvironmentVariableA("BENCH_HUNG", nullptr);
+      SetEnvironmentVariableA("BENCH_RESUMED", "1");
+      continue;
+    }
     if (!state->finished) {
       // Ended before its report: something in the module ended the process,
       // through a routine the bench could not take from under it.
@@ -207,6 +213,16 @@ int bench_supervise(AfterHang after_hang, const std::function<void(const std::st
 void bench_work_done() {
   std::fflush(stdout);
   if (watch) watch->finished = 1;
+}
+
+void bench_start_anew() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (watch) watch->start_anew = 1;
+  // Nothing of the modules runs on the way out: their state goes with the
+  // process, as it is.
+  TerminateProcess(GetCurrentProcess(), 0);
+  for (;;) Sleep(INFINITE);
 }
 
 // In the worker: takes "--work MAPPING" out of the arguments and times

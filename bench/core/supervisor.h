@@ -15,7 +15,8 @@
 // What the supervisor does when a call into a module does not return: end
 // the worker and say so (End); start it anew (Restart, the live window),
 // told why in BENCH_HUNG; or start it anew without a word (Resume, check:
-// the new worker reads on in the notes and says the hang in its row).
+// the new worker reads on in the notes and says the hang in its row). A
+// worker started anew finds BENCH_RESUMED set.
 enum class AfterHang { End, Restart, Resume };
 
 // main() returns bench_supervise() unless bench_is_worker() says this is
@@ -28,6 +29,10 @@ bool bench_is_worker(int& argc, char** argv);
 // The worker's report is complete: the supervisor takes an end without this
 // as the module's doing.
 void bench_work_done();
+// The worker ends here and the supervisor starts another, told in
+// BENCH_RESUMED, which reads on in the notes (check: a module that loads
+// only once in a process gets a fresh process for each row).
+[[noreturn]] void bench_start_anew();
 
 // The path of this process's n-th temporary copy of a module, for `kind`
 // ("check", "view"), in the Temp folder: it names its owner by process id
@@ -39,6 +44,7 @@ std::string module_copy_path(const char* kind, size_t n, const std::string& suff
 // innermost last.
 struct WatchState {
   volatile LONG finished;   // the worker has made its whole report
+  volatile LONG start_anew; // the worker asks to be followed by a fresh one
   volatile LONG depth;      // calls under way; 0: none
   volatile LONG sequence;   // counts outermost calls: which one is under way
   volatile DWORD timeout;   // ms it may take

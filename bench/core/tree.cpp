@@ -61,8 +61,16 @@ void Gauge::walk_elements() {
   std::set<ElementHeader*> seen;
   bool broken = false;
   // Depth first: an element, then the elements over it.
-  auto walk = [&](auto&& self, ElementHeader** list, int depth, const std::string& whose) -> void {
+  // `whose`: the record that lists them ("element 2"), `owner` the same
+  // with its kind, for its own field.
+  auto walk = [&](auto&& self, ElementHeader** list, int depth, const std::string& whose,
+                  const std::string& owner) -> void {
     for (int i = 0; !broken; ++i) {
+      if (i == 0 && !module.module_record(list, 4)) {  // the pointer itself, not the list
+        host.fault(owner + ": its following_elements pointer " + hex(list) + " lies outside the module");
+        broken = true;
+        return;
+      }
       if (i == kMaxListEntries || !module.module_record(list + i, 4)) {
         host.fault("the element list of " + whose + " at " + hex(list) +
               (i == kMaxListEntries ? " has no null end within " + std::to_string(i) + " entries"
@@ -89,14 +97,15 @@ void Gauge::walk_elements() {
       } else {
         seen.insert(e);
         out.push_back(e);
-        if (e->following_elements) self(self, e->following_elements, depth + 1, label);
+        if (e->following_elements)
+          self(self, e->following_elements, depth + 1, label, label + " (" + element_kind(e->element_type) + ")");
         continue;
       }
       broken = true;
       return;
     }
   };
-  walk(walk, header->elements, 0, "the gauge header");
+  walk(walk, header->elements, 0, "the gauge header", "the gauge header");
 }
 
 std::vector<MouseArea*> Gauge::mouse_areas() {
@@ -134,6 +143,10 @@ std::vector<MouseArea*> Gauge::mouse_areas() {
 
 std::vector<FailureBinding*> Gauge::failures(ElementHeader* e) {
   std::vector<FailureBinding*> out;
+  if (e->failure_list && !module.module_record(e->failure_list, sizeof *e->failure_list)) {
+    host.fault(element_label(e) + ": its failure list pointer " + hex(e->failure_list) + " lies outside the module");
+    return out;
+  }
   for (FailureBinding* f = e->failure_list; f; ++f) {
     if (out.size() == kMaxFailures || !module.module_record(f, sizeof *f)) {
       host.fault("the failure list of " + element_label(e) +
@@ -165,6 +178,9 @@ bool Gauge::check_records() {
   }
   for (ElementHeader* e : elements()) {
     const std::string label = element_label(e);
+    // Each pointer of the record by its field: the host follows it.
+    if (e->gauge_header && !module.module_record(e->gauge_header, sizeof *e->gauge_header))
+      host.fault(label + ": its gauge header pointer " + hex(e->gauge_header) + " lies outside the module");
     // Every bitmap the records name, as the host loads it.
     Image bitmap;
     const std::string bitmap_error = e->resource_id >= 0 ? load_bitmap(module.handle, e->resource_id, bitmap) : "";
@@ -181,6 +197,8 @@ bool Gauge::check_records() {
       else if (n->point_count < 1 || n->point_count > kMaxPoints)
         host.fault(label + ": its point count " + std::to_string(n->point_count) + " is not 1 to " +
               std::to_string(kMaxPoints));
+      else if (!module.module_record(n->point_table, sizeof(NeedleMapPoint)))
+        host.fault(label + ": its needle table pointer " + hex(n->point_table) + " lies outside the module");
       else if (!module.module_record(n->point_table, sizeof(NeedleMapPoint) * size_t(n->point_count)))
         host.fault(label + ": its " + std::to_string(n->point_count) + " point rows at " +
               hex(n->point_table) + " do not lie in the module");
