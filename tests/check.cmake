@@ -40,6 +40,9 @@ set(exception "[a-z][a-z ()-]+( [a-z]+ 0x[0-9A-F]+)? at")
 # code holds (6553.6), 40 PSI in the host's units (40 x 163.84), a whole
 # number its code compares a longitude on 2^32 a turn with (1234567 x
 # 65536).
+#
+# Bytes taken at once and kept fail from 16 KiB (and 8 a frame): 20 KB of
+# heap or 150 KB of committed memory in one step, at frame 1000, fails.
 set(later " of the 8 measurements after the first but not at each: it may be a slow leak, or a cache filling ")
 set(CHECK_ROWS
   # kind              result  row and words
@@ -64,6 +67,8 @@ set(CHECK_ROWS
   "UNINSTALL_CALLBACK |FAIL|reload +after uninstall and install the update called 0 callbacks, not 1"
   "LEAK               |FAIL|memory +GDI objects grew at each of 8 measurements, by 2000 over 2000 frames \\(1 a frame, about 65455 an hour"
   "HEAP_LEAK          |FAIL|memory +the process heap grew at each of 8 measurements, by 32000 bytes over 2000 frames \\(16 bytes a frame"
+  "HEAP_STEP          |FAIL|memory +the process heap grew by 20480 bytes over 2000 frames \\(10.2 bytes a frame\\), rising at 1 of the 8 measurements after the first\n"
+  "COMMIT_STEP        |FAIL|memory +committed memory grew by 155648 bytes over 2000 frames \\(77.8 bytes a frame\\), rising at 1 of the 8 measurements after the first\n"
   "AT_CONSTANT        |FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_constant.dll( [^ ]+)* LubePressure=12345.678( fpu=0x[0-9A-F]+)?\n"
   "BESIDE_CONSTANT    |FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_beside_constant.dll( [^ ]+)* LubePressure=9000.5000000000018( fpu=0x[0-9A-F]+)?\n"
   "AT_TABLE_VALUE     |FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_table_value.dll( [^ ]+)* LubePressure=6553.6000000000004( fpu=0x[0-9A-F]+)?\n"
@@ -81,6 +86,7 @@ set(CHECK_ROWS
   "BURST_499          |PASS|memory +2000 frames, measured at 9 points: heap, committed memory, USER objects and handles did not grow. GDI objects grew by 499 over 2000 frames, all at once between frames [0-9]+ and [0-9]+: a single step"
   "BRUSHES_GIVEN_BACK |PASS|memory +2000 frames, measured at 9 points: heap, committed memory, USER objects and handles did not grow. GDI objects went up and down, by up to 500, and ended 500 above the start: given back at least once, so not counted as a leak\n"
   "TRANSIENT_BRUSH    |PASS|memory +2000 frames, measured at 9 points: heap, committed memory, USER objects and handles did not grow. GDI objects rose and came back down, to no more than at the start\n"
+  "OTHER_EVENTS       |PASS|clicks +30 clicks on 2 area\\(s\\), at the corners and centre"
   "SLOW               |FAIL|cost +median frame [0-9.]+ ms over 100 frames \\(update and callbacks\\), [1-9][0-9][0-9]+\\.[0-9]% of the host's 55 ms frame period\n"
   "MOSTLY_SLOW        |FAIL|cost +median frame [0-9.]+ ms over 100 frames \\(update and callbacks\\), [1-9][0-9][0-9]+\\.[0-9]% of the host's 55 ms frame period\n"
 )
@@ -112,6 +118,11 @@ foreach(row IN LISTS CHECK_ROWS)
   bench_run(bench_${name} ${exit_status} ARGS check $<TARGET_FILE:${name}> --seconds 1 ${options}
             MATCH "(^|\n)${result} ${words}[^\n]*\n" "${verdict}")
 endforeach()
+
+# Areas that select no left press, clicked: each handler gets the event
+# its area selects (the lowest, of two), or faults.
+bench_run(bench_dump_other_events 0 ARGS dump $<TARGET_FILE:check_other_events> click=9,19 click=10,0
+          MATCH "^click at 9, 19: handler called\nclick at 10, 0: handler called\n" "no faults\n$")
 
 # A fault at a value of the gauge's own, found by the inputs row: its
 # replay, run with bench dump, meets the same fault.

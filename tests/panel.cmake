@@ -80,11 +80,7 @@ bench_run(bench_panel_check_placed_wrong 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR
 # the first's; met again by a later row, it is said as the same fault, and
 # the --json file holds each row's fault and the row that met it first.
 set(PANEL_GAUGES_CLEANUP ${CMAKE_CURRENT_BINARY_DIR}/panel_gauges_cleanup)
-add_custom_target(panel_gauges_cleanup ALL
-                  COMMAND ${CMAKE_COMMAND} -E make_directory ${PANEL_GAUGES_CLEANUP}
-                  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:vaneo2> $<TARGET_FILE:check_wrong_cleanup>
-                          ${PANEL_GAUGES_CLEANUP}/
-                  DEPENDS vaneo2 check_wrong_cleanup VERBATIM)
+gauges_folder(panel_gauges_cleanup ${PANEL_GAUGES_CLEANUP} vaneo2 check_wrong_cleanup)
 set(cleanup_fault "check_wrong_cleanup!broken \\(gauge01, line 7\\): the callback of element 2 \\(Needle\\) removed 0 bytes of arguments, not 4")
 bench_run(bench_panel_check_gauge_at_fault 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/wrong_cleanup.cfg
           --gauges ${PANEL_GAUGES_CLEANUP} check --seconds 1 --json ${CMAKE_CURRENT_BINARY_DIR}/panel_check_cleanup.json
@@ -100,3 +96,31 @@ add_test(NAME bench_panel_check_gauge_at_fault_json
                  -DVERSION=${PROJECT_VERSION} -DROWS=27 "-DWINDOW_FAULT=^check_wrong_cleanup!broken \\(gauge01, line 7\\): the callback"
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
 set_tests_properties(bench_panel_check_gauge_at_fault_json PROPERTIES FIXTURES_REQUIRED panel_check_cleanup_json)
+
+# Placed by the rules of bench/panel/panel.h, seen through clicks at the
+# pixels on both sides of edges: an edge on a half pixel goes to the pixel
+# after it; a width alone keeps the gauge's aspect (placed.cfg says where).
+bench_run(bench_panel_placed 0 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/placed.cfg
+          --gauges ${PANEL_GAUGES} draw ${CMAKE_CURRENT_BINARY_DIR}/panel_placed.bmp
+          click=8,8 click=9,9 click=71,71 click=72,72 click=115,51 click=115,52
+          MATCH "^click at 8, 8: no gauge\nclick at 9, 9: vaneo2!vaneo2 \\(gauge00, line 10\\) at 0, 0: handler called\nclick at 71, 71: vaneo2!vaneo2 \\(gauge00, line 10\\) at 62, 62: handler called\nclick at 72, 72: no gauge\nclick at 115, 51: three_gauges!right \\(gauge01, line 11\\) at 20, 55: handler called\nclick at 115, 52: no gauge\n"
+                "drawn: 2 of 2 gauge lines\nno faults\n$")
+# One module named in three ways is loaded once: its module_init, which
+# faults when called again before module_deinit, is called once.
+bench_run(bench_panel_named_in_cases 0 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/named_in_cases.cfg
+          --gauges $<TARGET_FILE_DIR:three_gauges_init_guarded> draw ${CMAKE_CURRENT_BINARY_DIR}/panel_named_in_cases.bmp
+          MATCH "^drawn: 3 of 3 gauge lines\nno faults\n$")
+# Gauges that touch on every side do not overlap.
+bench_run(bench_panel_check_touching 0 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/touching.cfg
+          --gauges ${PANEL_GAUGES} check --seconds 1
+          MATCH "^PASS panel      5 gauge lines from 3 modules, every one found, inside the 320 x 128 window, none overlapping\n"
+                "verdict: ready\n$")
+# The panel row names every line it could not use, as draw does, and the
+# rectangle of a line naming the first line's gauge again, at that gauge's
+# size; a module that is not there gets no rows of its own.
+set(broken ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/broken_lines.cfg)
+bench_run(bench_panel_check_broken_lines 1 ARGS panel ${broken} --gauges ${PANEL_GAUGES} check --seconds 1
+          MATCH "^FAIL panel      [^\n]*broken_lines.cfg:8: gauge01: y is not a whole number: \"eight\"; [^\n]*broken_lines.cfg:9: gauge02: no module no_such_module in [^\n]*; [^\n]*broken_lines.cfg:10: gauge03: three_gauges.dll has no gauge \"centre\" \\(its gauges: left, middle, right\\); [^\n]*broken_lines.cfg:12: gauge05 names vaneo2!vaneo2 again, as gauge00 on line 7 does: [^\n]*; [^\n]*broken_lines.cfg:12: gauge05's rectangle \\(270, 70 to 333, 133 in pixels\\) reaches outside the 320 x 128 window\n"
+                "\nmodule [^\n]*vaneo2.gau, gauge vaneo2:\n" "\nmodule [^\n]*three_gauges.dll, gauge right:\n"
+                "verdict: not ready"
+          NOMATCH "\nmodule (, |[^\n]*no_such_module)|cannot be checked")

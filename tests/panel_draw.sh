@@ -13,7 +13,10 @@
 #     pixel and the pixels just outside its edges: each gauge that has a
 #     handler is toggled once (homing on, the needles hidden), as its own
 #     draw after one click shows it; the report names the gauge pixel
-#     each click reached.
+#     each click reached;
+#   - a window whose third line names the first line's gauge again, drawn
+#     as the same window whose third line names the second line's gauge
+#     again at the first one's size (both outlined "twice").
 #   panel_draw.sh ROOT BENCH GAUGES_DIR PANEL_EXPECTED
 set -uo pipefail
 root=$1 bench=$2 gauges=$3 expected=$4
@@ -59,6 +62,14 @@ gauge03=three_gauges!middle, 448, 16, 192, 120
 gauge04=three_gauges!right, 336, 128, 80, 112
 CFG
 bench doubled panel "$work/doubled.cfg" --gauges "$gauges" draw "$work/doubled.bmp"
+# A line naming the first line's gauge again is outlined "twice" at that
+# gauge's size, as a line naming a later line's gauge again at that size.
+for again in "vaneo2!vaneo2, 200, 40" "three_gauges!left, 200, 40, 63, 63"; do
+  name=twice_first; [ "${again#vaneo2}" = "$again" ] && name=twice_later
+  printf '[Window00]\nfile=panel.bmp\ngauge00=vaneo2!vaneo2, 8, 8\ngauge01=three_gauges!left, 80, 8\ngauge02=%s\n' \
+    "$again" >"$work/$name.cfg"
+  bench $name panel "$work/$name.cfg" --gauges "$gauges" draw "$work/$name.bmp"
+done
 # Per gauge: its last pixel, then just right of it, just below it, just
 # left of its first pixel and just above it.
 clicks=(70,70 71,70 70,71 7,8 8,7
@@ -72,6 +83,13 @@ wait
 for n in "${names[@]}"; do
   [ "$(cat "$work/$n.status")" = 0 ] && ok || { fail "bench for $n ended with $(cat "$work/$n.status")"; cat "$work/$n.log"; }
 done
+for n in twice_first twice_later; do
+  [ "$(cat "$work/$n.status")" = 1 ] && ok || { fail "bench for $n ended with $(cat "$work/$n.status"), not 1"; cat "$work/$n.log"; }
+done
+cmp -s "$work/twice_first.bmp" "$work/twice_later.bmp" && ok ||
+  fail "a line naming the first line's gauge again is outlined otherwise than one naming a later line's"
+grep -q "twice_first.cfg:5: gauge02 names vaneo2!vaneo2 again, as gauge00 on line 3 does: " "$work/twice_first.log" && ok ||
+  fail "the report of twice_first does not name line 3: $(cat "$work/twice_first.log")"
 for g in vaneo2 left middle right; do
   cmp -s "$work/$g.bmp" "$work/${g}_on.bmp" && fail "a click on $g alone changes nothing to see" || ok
 done

@@ -160,6 +160,20 @@ void homing(Host& host, const char* path) {
   expect(violet == 13 && sx / violet == 31 && sy / violet >= 6 && sy / violet <= 7,
          "home straight ahead: the dot's centre at (%.1f, %.1f), (31, 6) to (31, 7)", sx / violet,
          sy / violet);
+  // The dot's bitmap is a diamond on black: around it, in the box it
+  // spans, the face shows through as it does with homing off.
+  int left = on.width, top = on.height, right = -1, bottom = -1;
+  for (int y = 0; y < on.height; ++y)
+    for (int x = 0; x < on.width; ++x)
+      if (is_violet(on.at(x, y)))
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+  int through = 0, covered = 0;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x)
+      if (!is_violet(on.at(x, y))) (on.at(x, y) == off.at(x, y) && on.at(x, y) != 0 ? through : covered) += 1;
+  expect(right - left == 4 && bottom - top == 4 && through == 12 && covered == 0,
+         "the dot's 5 x 5 box (%d x %d) shows the face at its 12 black pixels (%d do, %d do not)",
+         right - left + 1, bottom - top + 1, through, covered);
 
   int white = 0, stray = 0;
   for (int y = 0; y < on.height; ++y)

@@ -139,14 +139,14 @@ void Gauge::evaluate() {
 }
 
 bool Gauge::click(int x, int y) {
-  // The innermost child area holding the point that selects a left press.
+  // The innermost child area holding the point that selects an event.
   MouseArea* target = nullptr;
   int depth = 0, target_depth = -1;
   for (MouseArea* m : mouse_areas()) {
     if (m->kind == Parent) ++depth;
     if (m->kind == ParentEnd) --depth;
     if (m->kind == Child && x >= m->x && x < m->x + m->width && y >= m->y && y < m->y + m->height &&
-        (m->event_flags & MouseLeftPress) && m->handler && depth > target_depth) {
+        mouse_event_for(*m) && m->handler && depth > target_depth) {
       target = m;
       target_depth = depth;
     }

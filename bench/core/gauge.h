@@ -43,8 +43,9 @@ class Gauge {
   // for every element in tree order, refresh its embedded variables from the
   // store and call its callbacks; the text buffers are checked after each.
   void evaluate();
-  // A left-button press at (x, y): to the innermost child area holding the
-  // point that selects that event. False when none does.
+  // A click at (x, y): to the innermost child area holding the point that
+  // selects an event, with the event it selects (mouse_event_for: the left
+  // press if it selects it). False when none does.
   bool click(int x, int y);
   // That area's handler for (x, y), with the event the area selects.
   void click_area(MouseArea* area, int x, int y);
