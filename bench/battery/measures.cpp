@@ -95,7 +95,8 @@ std::string join(const std::vector<std::string>& items, const char* between, con
   return out;
 }
 
-FrameGrowth measure_growth(const std::function<void()>& frame, int most, const std::function<bool()>& stop) {
+FrameGrowth measure_growth(const std::function<void()>& frame, int most, const std::function<bool()>& stop,
+                           int gauges) {
   // Measured before the frames and after each eighth of them: a leak takes
   // at every step, however little; a cache, or a heap that grows, once.
   constexpr int kIntervals = 8;
@@ -141,8 +142,10 @@ FrameGrowth measure_growth(const std::function<void()>& frame, int most, const s
                              number("%.0f", 1000 / kFramePeriodMs) + " frames a second";
     const bool steady = intervals >= 2 && rises == intervals;
     // Much taken and none of it given back: a heap's committed memory goes
-    // up and down by 64 KiB as it grows and shrinks.
-    const bool big = !fell && (m.bytes ? grew >= 16384 && grew >= 8.0 * frames : grew >= std::max(8, frames / 4));
+    // up and down by 64 KiB as it grows and shrinks, and a window of many
+    // gauges has as many one-time allocations.
+    const bool big = !fell && (m.bytes ? grew >= 16384.0 * gauges && grew >= 8.0 * frames * gauges
+                                       : grew >= std::max(8, frames / 4));
     if (!failed.empty()) continue;
     if (steady)
       failed = what + " grew at each of " + std::to_string(intervals) + " measurements, " + by + " (" + rate + ")";

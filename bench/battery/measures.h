@@ -25,8 +25,10 @@ struct FrameGrowth {
   CheckFigures figures;  // frames, points, and each measure's growth a frame and an hour
 };
 constexpr int kGrowthFrames = 2000;
+// `gauges`: how many gauges each frame updates. Each may take up to 16 KiB
+// once, and 8 bytes an update, before bytes kept count as much.
 FrameGrowth measure_growth(const std::function<void()>& frame, int frames = kGrowthFrames,
-                           const std::function<bool()>& stop = {});
+                           const std::function<bool()>& stop = {}, int gauges = 1);
 
 // `frames` frames timed one by one (fewer if `stop`): how many, and the
 // median frame in ms (0 when none ran).

@@ -163,7 +163,7 @@ Found memory_row(WindowSubject& w) {
   const size_t gauges = w.drawn().size();
   w.trying("the whole window's frames, measuring memory");
   for (int i = 0; i < 50; ++i) p.frame();  // warm-up: the bench's own buffers and caches
-  const FrameGrowth g = measure_growth([&] { p.frame(); }, window_frames(kGrowthFrames, gauges));
+  const FrameGrowth g = measure_growth([&] { p.frame(); }, window_frames(kGrowthFrames, gauges), {}, int(gauges));
   if (const std::string fault = w.fault_since(before); !fault.empty()) return {Fail, fault, g.figures, {}, fault};
   CheckFigures figures = g.figures;
   figures.push_back({"gauges", double(gauges)});

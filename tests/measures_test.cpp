@@ -1,0 +1,27 @@
+// The memory rule's allowance for a window of many gauges: committed
+// memory taken in two steps of 64 KiB and kept, over 96 frames, is much
+// for a window of up to 8 gauges (16 KiB each may take once) and not for
+// one of 9 or more, as a sound 20-gauge panel's host takes it.
+#include <windows.h>
+
+#include "bench/battery/measures.h"
+#include "tests/check.h"
+
+int main() {
+  const struct {
+    int gauges;
+    bool fails;
+  } cases[] = {{1, true}, {7, true}, {8, true}, {9, false}, {20, false}};
+  for (const auto& c : cases) {
+    int frame = 0;
+    const FrameGrowth g = measure_growth(
+        [&] {
+          if (++frame == 30 || frame == 70)
+            VirtualAlloc(nullptr, 65536, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);  // kept
+        },
+        96, {}, c.gauges);
+    expect((g.result == FrameGrowth::Fail) == c.fails, "%d gauges, 128 KiB kept over 96 frames: %s, not %s (%s)",
+           c.gauges, g.result == FrameGrowth::Fail ? "FAIL" : "no FAIL", c.fails ? "FAIL" : "no FAIL", g.found.c_str());
+  }
+  return finish();
+}
