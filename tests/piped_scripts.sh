@@ -15,20 +15,20 @@ failed=0 cases=0
 # Each round starts from no session; the commands of a round start at the
 # same moment, each piped, and each must end with its own last words.
 round() {  # round NAME "WHAT|EXPECTED|PIPELINE"...
-  local name=$1 i=0 spec what expected
+  local name=$1 i=0 line what expected
   shift
   wineserver -k >/dev/null 2>&1
   wineserver -w >/dev/null 2>&1
-  for spec in "$@"; do
+  for line in "$@"; do
     i=$((i + 1))
-    IFS='|' read -r what expected pipeline <<<"$spec"
+    IFS='|' read -r what expected pipeline <<<"$line"
     timeout 300 bash -c "$pipeline" >"$dir/$i" 2>&1 &
     echo $! >"$dir/$i.pid"
   done
   i=0
-  for spec in "$@"; do
+  for line in "$@"; do
     i=$((i + 1))
-    IFS='|' read -r what expected _ <<<"$spec"
+    IFS='|' read -r what expected _ <<<"$line"
     cases=$((cases + 1))
     wait "$(cat "$dir/$i.pid")"
     local status=$?
