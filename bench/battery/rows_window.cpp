@@ -103,7 +103,9 @@ Found inputs_row(WindowSubject& w) {
     Gauge& g = *slot->gauge;
     FuzzOptions o;
     o.tokens = p.variables();
-    o.seconds = std::max(1.0, double(w.runner.settings.seconds) / double(slots.size()));
+    // The window's row takes --seconds in all, each gauge its share: a
+    // panel of many gauges is not checked for many times as long.
+    o.seconds = double(w.runner.settings.seconds) / double(slots.size());
     o.trying = [&](const std::string& args) { w.trying(slot->label() + " fuzzed, after:" + args); };
     const size_t before = p.host.problems.size();
     const panel::Slot* updated = nullptr;  // another gauge, whose update met the fault
