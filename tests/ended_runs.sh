@@ -2,7 +2,9 @@
 # A bench run ended from outside leaves nothing behind: scripts/wine-run.sh
 # ended by TERM (as `timeout` and a cancelled CI job send it) or by Ctrl-C
 # (INT to the terminal's process group) ends the bench and its worker with
-# it, and says nothing of a crash ("Segmentation fault") as it goes.
+# it, and says nothing of a crash ("Segmentation fault") as it goes. The
+# bench killed at the moment it starts its worker (before it returns from
+# starting it) leaves no worker behind either.
 #   ended_runs.sh ROOT BENCH MODULE
 set -uo pipefail
 root=$1 bench=$2 module=$3
@@ -38,19 +40,58 @@ all_gone() {
   return 1
 }
 
-for how in TERM INT; do
+# Kills the run's bench (the child of wine-run.sh, pid $2) the moment the
+# first process of its worker shows, the fork that becomes it; fast enough
+# to land while the bench is still starting it, which a shell's loop is not.
+kill_at_worker_start() {
+  perl -e '
+    my ($mark, $bench) = @ARGV;
+    my $until = time + 120;
+    while (time < $until) {
+      opendir(my $d, "/proc") or die;
+      for my $pid (grep { /^\d+$/ && $_ != $bench } readdir $d) {
+        open(my $e, "<", "/proc/$pid/environ") or next;
+        local $/;
+        my $env = <$e>;
+        next unless defined $env && index("\0$env", "\0BENCH_ENDED_RUN=$mark\0") >= 0;
+        open(my $c, "<", "/proc/$pid/comm") or next;
+        next unless <$c> =~ /^bench\.exe/;
+        kill "KILL", $bench;
+        exit 0;
+      }
+    }
+    exit 1;' "$1" "$2"
+}
+
+for how in TERM INT KILL; do
   mark="$how-$$"
   # In a process group of its own, as a terminal's foreground job, and
   # taking INT as one does (a shell's background job would ignore it).
   BENCH_ENDED_RUN=$mark perl -e '$SIG{INT} = "DEFAULT"; setpgrp(0, 0); exec @ARGV or die' \
     bash "$root/scripts/wine-run.sh" "$bench" check "$module" --seconds 3600 >"$out" 2>&1 &
   run=$!
-  if ! worker_up "$mark"; then
+  if [ $how = KILL ]; then
+    supervisor=
+    until=$((SECONDS + 60))
+    while [ -z "$supervisor" ] && [ $SECONDS -lt $until ]; do
+      supervisor=$(pgrep -P $run -x bench.exe)
+      sleep 0.05
+    done
+    if [ -z "$supervisor" ] || ! kill_at_worker_start "$mark" "$supervisor"; then
+      fail "KILL: the bench or its worker never came up: $(cat "$out")"
+      kill -KILL -- -$run $(marked "$mark") 2>/dev/null
+      wait $run
+      continue
+    fi
+  elif ! worker_up "$mark"; then
     fail "$how: the check's worker never came up: $(cat "$out")"
     kill -KILL $(marked "$mark") 2>/dev/null
     continue
   fi
-  if [ $how = TERM ]; then kill -TERM $run; else kill -INT -- -$run; fi
+  case $how in
+    TERM) kill -TERM $run ;;
+    INT) kill -INT -- -$run ;;
+  esac
   until=$((SECONDS + 60))
   while [ $SECONDS -lt $until ] && kill -0 $run 2>/dev/null; do sleep 0.2; done
   if kill -0 $run 2>/dev/null; then
@@ -66,6 +107,8 @@ for how in TERM INT; do
       echo "$pid, state $(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null): $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null);"
     done)"
     kill -KILL $(marked "$mark") 2>/dev/null
+  elif [ $how = KILL ]; then
+    passed=$((passed + 1))  # killed: what it says and its status are the kill's
   elif grep -qi "segmentation fault\|core dumped" "$out"; then
     fail "$how: a crash was reported: $(cat "$out")"
   elif [ $status -eq 0 ]; then

@@ -113,8 +113,12 @@ int bench_supervise(AfterHang after_hang, const std::function<void(const std::st
   std::memset(state, 0, sizeof *state);
   // Every worker is in a job that ends with this process, however it ends
   // (Ctrl-C, a TERM signal under Wine, the task manager): a worker, and the
-  // window it shows, never outlives its supervisor. Where Windows will not
-  // make one (a job within a job before Windows 8), the worker runs alone.
+  // window it shows, never outlives its supervisor. This process joins the
+  // job itself, so that a worker is in it from its start: one ended while
+  // it starts a worker leaves none behind (one put in after it started
+  // would run on alone). Where it cannot join (a job within a job before
+  // Windows 8), each worker is put in as it starts; where Windows will not
+  // make one, the worker runs alone.
   HANDLE job = CreateJobObjectA(nullptr, nullptr);
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
@@ -122,6 +126,7 @@ int bench_supervise(AfterHang after_hang, const std::function<void(const std::st
     CloseHandle(job);
     job = nullptr;
   }
+  const bool joined = job && AssignProcessToJobObject(job, GetCurrentProcess());
   for (int restarts = 0;; ++restarts) {
     std::memset(state, 0, offsetof(WatchState, notes));
     STARTUPINFOA si = {};
@@ -130,7 +135,7 @@ int bench_supervise(AfterHang after_hang, const std::function<void(const std::st
     std::fflush(stdout);
     if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &si, &pi))
       return std::fprintf(stderr, "error: cannot start the bench's worker\n"), 2;
-    if (job) AssignProcessToJobObject(job, pi.hProcess);
+    if (job && !joined) AssignProcessToJobObject(job, pi.hProcess);
     ResumeThread(pi.hThread);
     // A call is timed from when it was first seen under way: by the time
     // the worker's thread ran since (a loop that does not end runs all the
