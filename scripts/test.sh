@@ -18,4 +18,6 @@ bash "$root/tests/wine_prefixes.sh" "$root" "$WINEPREFIX" "${own_prefixes[@]}"
 # One Wine session for the run, stopped at the end only if started here.
 session_for_this_script
 cd "$root/build"
-ctest -j"$(nproc)" --output-on-failure --timeout 300 2> >(grep -vE "$WINE_NOISE" >&2)
+# Each test's limit, the guard against one that hangs, grows with the
+# machine's load as the tests start (tests/CMakeLists.txt).
+TEST_LOAD_FACTOR=$(load_factor) ctest -j"$(nproc)" --output-on-failure 2> >(grep -vE "$WINE_NOISE" >&2)

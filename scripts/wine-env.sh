@@ -40,6 +40,12 @@ else
   [ -n "${DISPLAY:-}" ] && export BENCH_UNUSED_DISPLAY="$DISPLAY"
   unset DISPLAY
 fi
+# How many times over the machine is loaded (its load average over a
+# minute for each processor, read from WINE_LOADAVG if given), at least 1:
+# what a time limit on a Wine start or a test is multiplied by.
+load_factor() {
+  awk -v cpus="$(nproc)" '{ f = $1 / cpus; print (f > 1 ? int(f + 0.999) : 1) }' "${WINE_LOADAVG:-/proc/loadavg}"
+}
 # Starts this prefix's session for the calling script, and stops it when the
 # script ends if it was started here: one someone else started is theirs.
 session_for_this_script() {

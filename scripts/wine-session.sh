@@ -25,7 +25,6 @@ stall_seconds=${WINE_BOOT_STALL:-120}
 attempts=${WINE_BOOT_ATTEMPTS:-3}
 # A session's start in a made prefix, on a quiet machine, at most.
 start_seconds=${WINE_BOOT_MOST:-180}
-loadavg=${WINE_LOADAVG:-/proc/loadavg}
 
 # The server and Wine's services outlive this script: they must not keep
 # any of its descriptors, or a reader of a pipe the caller holds (a
@@ -80,12 +79,6 @@ running() {
   stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
   stat=${stat##*) }
   [ "${stat:0:1}" != Z ]
-}
-
-# How many times over the machine is loaded (its load average over a
-# minute for each processor), at least 1.
-load_factor() {
-  awk -v cpus="$(nproc)" '{ f = $1 / cpus; print (f > 1 ? int(f + 0.999) : 1) }' "$loadavg"
 }
 
 # Runs a Wine command to its end, within MOST seconds on a quiet machine
