@@ -39,10 +39,24 @@ work=$(mktemp -d)
 failed=0 passed=0
 fail() { echo "FAILED: $*"; failed=$((failed + 1)); }
 ok() { passed=$((passed + 1)); }
+# Tries COMMAND every half second until it succeeds, for up to SECONDS on a
+# quiet machine and as many times longer as the machine is loaded over
+# (other work slows a Wine start and a window's redraw alike).
+within() {  # within SECONDS COMMAND...
+  local most=$1 factor now start=$SECONDS
+  shift
+  factor=$(load_factor)
+  until "$@"; do
+    now=$(load_factor)
+    [ "$now" -gt "$factor" ] && factor=$now
+    [ $((SECONDS - start)) -ge $((most * factor)) ] && return 1
+    sleep 0.5
+  done
+}
 
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.2; done
+within 10 test -s "$work/display"
 export WINE_DISPLAY=":$(cat "$work/display")"
 cleanup() {
   [ -n "${wid:-}" ] && DISPLAY=$WINE_DISPLAY xdotool key --window "$wid" Escape >/dev/null 2>&1
@@ -104,14 +118,11 @@ differ() {  # differ EXPECTED
   convert "$work/shot.png" -crop "$size+0+0" +repage "$work/shot_gauge.png" 2>/dev/null || return 1
   compare -metric AE "$work/shot_gauge.png" "$work/$1.png" null: 2>&1 | cut -d' ' -f1
 }
-# Waits (up to 30 s) until the window shows EXPECTED.
+# Waits (30 s, quiet) until the window shows EXPECTED.
+shown() { d=$(differ "$1"); [ "$d" = 0 ]; }
 shows() {  # shows EXPECTED WHAT
-  local n d
-  for n in $(seq 60); do
-    d=$(differ "$1")
-    [ "$d" = 0 ] && { ok; return 0; }
-    sleep 0.5
-  done
+  d=
+  within 30 shown "$1" && { ok; return 0; }
   cp "$work/shot.png" "/tmp/view_test_$1.png" 2>/dev/null
   fail "$2: the window differs from the drawing in ${d:-all} pixels (screenshot in /tmp/view_test_$1.png)"
   return 1
@@ -119,14 +130,12 @@ shows() {  # shows EXPECTED WHAT
 
 # A build written over the file, as a linker does: the new file appears whole.
 build_over() { cp "$1" "$work/new.tmp" && mv "$work/new.tmp" "$work/gauge.gau"; }
-find_window() {  # find_window [TITLE_PATTERN]
-  wid=
-  for _ in $(seq 240); do
-    wid=$(xdotool search --name "${1:-^bench view}" 2>/dev/null | head -n 1)
-    [ -n "$wid" ] && return 0
-    sleep 0.5
-  done
-  return 1
+found_window() {
+  wid=$(xdotool search --name "$1" 2>/dev/null | head -n 1)
+  [ -n "$wid" ]
+}
+find_window() {  # find_window [TITLE_PATTERN]: within 2 minutes, quiet
+  within 120 found_window "${1:-^bench view}"
 }
 
 if [ "$part" = module ]; then
@@ -188,7 +197,7 @@ if [ "$part" = module ]; then
 
   # A callback that never returns (--timeout 2): said, and the window waits.
   build_over "$hanging"
-  for _ in $(seq 120); do grep -q "did not return within 2000 ms" "$work/view.log" && break; sleep 0.5; done
+  within 60 grep -q "did not return within 2000 ms" "$work/view.log"
   grep -q "did not return within 2000 ms" "$work/view.log" && ok ||
     fail "the hanging callback was not named with --timeout 2: $(cat "$work/view.log")"
   find_window && ok || fail "no window after the hanging callback"
@@ -237,7 +246,7 @@ if [ "$part" = panel ]; then
     cp "$work/other/panel.bmp" "$work/live/new.tmp" && mv "$work/live/new.tmp" "$work/live/panel.bmp"
     shows other_1 "the bitmap changed: the example panel's, 640 x 240, at --scale 1"
     printf '[Window00]\nsize_mm=1000,100\n' >"$work/live/new.tmp" && mv "$work/live/new.tmp" "$work/live/panel.cfg"
-    for _ in $(seq 60); do grep -q "pixels are cut" "$work/live.log" && break; sleep 0.5; done
+    within 30 grep -q "pixels are cut" "$work/live.log"
     grep -qE "^panel: the frame is 1000 x 100 pixels, more than the screen's 800 x [0-9]+ holds: its right [0-9]+ and bottom 0 pixels are cut" \
       "$work/live.log" && ok || fail "the console does not say what of a 1000-pixel panel is cut: $(cat "$work/live.log")"
     grep -q "read again" "$work/live.log" && ok || fail "the console does not say the panel was read again"
