@@ -9,10 +9,14 @@
 #   wine_boot.sh ROOT PREFIX
 set -uo pipefail
 root=$1
-# The stall limit leaves room for a hold and a run that gets no processor
-# (two holds of 5 s back to back, as a slow boot may meet).
-export WINEPREFIX=$2 WINE_BOOT_STALL=15 WINE_BOOT_ATTEMPTS=2
+export WINEPREFIX=$2 WINE_BOOT_ATTEMPTS=2
 source "$root/scripts/wine-env.sh"
+# The stall limit leaves room for a hold and a run that gets no processor
+# (two holds of 5 s back to back, as a slow boot may meet), as many times
+# over as the machine is loaded: beside other work, the boot's processes
+# get so little of their second in six that none of them may run at all
+# for 20 s.
+export WINE_BOOT_STALL=$((15 * $(load_factor)))
 source "$root/tests/wine_processes.sh"
 session="$root/scripts/wine-session.sh"
 work=$(mktemp -d)
