@@ -8,6 +8,7 @@
 #   - the file is overwritten with another build (here the oil pressure
 #     module): the window picks it up and shows it;
 #   - keys pick LubePressure and raise it by 60 PSI: the needle moves;
+#     on Escape the window ends with status 0;
 #   - a build written in two parts is loaded only once whole;
 #   - the README's build command runs with the window open: the window
 #     stays, and shows the next build written over the file;
@@ -23,15 +24,17 @@
 #     it now stands, drawn at the largest scale that fits; then a panel.cfg
 #     of a window 1000 pixels wide, with no bitmap: cut at the screen's
 #     edge, and the console says how much.
-# PART is "module" (the first six) or "panel" (the last two), so the two
-# windows are tested side by side. The Wine session has to know the
-# display, so each part runs in a Wine prefix of its own, with a session it
-# starts and stops.
+# PART says which run side by side: "module" (the first three), "builds"
+# (the next three), "panel" (the panel's window) or "panel_fit" (the
+# last). The Wine session has to know the display, so each part runs in a
+# Wine prefix of its own, with a session it starts and stops.
 #   view_test.sh PART ROOT BENCH HOMING_MODULE OIL_MODULE HANGING_MODULE PREFIX PANEL_CFG GAUGES_DIR
 set -uo pipefail
 part=$1
 shift
-case $part in module | panel) ;; *) echo "view_test.sh: PART is module or panel, not \"$part\"" >&2; exit 2 ;; esac
+case $part in module | builds | panel | panel_fit) ;;
+  *) echo "view_test.sh: PART is module, builds, panel or panel_fit, not \"$part\"" >&2; exit 2 ;;
+esac
 root=$1 bench=$2 homing=$3 oil=$4 hanging=$5 panel=$7 gauges=$8
 export WINEPREFIX=$6
 source "$root/scripts/wine-env.sh"
@@ -79,8 +82,10 @@ draw() {  # draw OUT MODULE VARIABLES...
   "$root/scripts/wine-run.sh" "$bench" draw "$module" "$work/$out.png" --scale 4 "$@" >"$work/draw.log" 2>&1 ||
     fail "bench draw $out: $(cat "$work/draw.log")"
 }
-if [ "$part" = module ]; then
+if [ "$part" = module ] || [ "$part" = builds ]; then
   draw homing_off "$homing" Latitude=0 Longitude=0 Heading=0
+fi
+if [ "$part" = module ]; then
   draw homing_on "$homing" Latitude=0 Longitude=0 Heading=0 click=30,30
   draw oil_0 "$oil" LubePressure=0
   draw oil_60 "$oil" LubePressure=9830.4
@@ -94,6 +99,8 @@ panel_draw() {  # panel_draw OUT ARGUMENTS...
 if [ "$part" = panel ]; then
   panel_draw panel_off
   panel_draw panel_on click=40,40
+fi
+if [ "$part" = panel_fit ]; then
   panel_draw panel_off_2 --scale 2
   # The fixture panel copied, to be changed under the window: without gauge00,
   # then on the example panel's bitmap.
@@ -134,22 +141,35 @@ found_window() {
   wid=$(xdotool search --name "$1" 2>/dev/null | head -n 1)
   [ -n "$wid" ]
 }
-find_window() {  # find_window [TITLE_PATTERN]: within 2 minutes, quiet
-  within 120 found_window "${1:-^bench view}"
+# What a window that did not open left to go on: the run's output, its
+# errors, and each process of the session with its state and processor time.
+not_open() {  # not_open LOG_NAME
+  local ended="is still running"
+  kill -0 "$view" 2>/dev/null || ended="has ended"
+  echo "the run $ended; output: [$(cat "$work/$1.log")] errors: [$(cat "$work/$1.err")] processes:"
+  ps -eo pid=,stat=,etimes=,time=,args= | grep -E '[.]exe|wineserver' | cut -c1-150
+}
+# Waits for the window of the run $view, within 2 minutes (quiet); a run
+# that has ended will open none, and is not waited for.
+window_or_ended() { found_window "$1" || ! kill -0 "$view" 2>/dev/null; }
+find_window() {  # find_window [TITLE_PATTERN]
+  within 120 window_or_ended "${1:-^bench view}" && [ -n "$wid" ]
 }
 
-if [ "$part" = module ]; then
+if [ "$part" = module ] || [ "$part" = builds ]; then
   find "$WINEPREFIX/drive_c" -name 'bench-view-*' -delete 2>/dev/null  # earlier runs' are not this one's
   cp "$homing" "$work/gauge.gau"
   "$root/scripts/wine-run.sh" "$bench" view "$work/gauge.gau" --scale 4 --timeout 2 Latitude=0 Longitude=0 \
-    Heading=0 >"$work/view.log" 2>/dev/null &
+    Heading=0 >"$work/view.log" 2>"$work/view.err" &
   view=$!
   if ! find_window; then
-    fail "the window did not open"; cat "$work/view.log"
+    fail "the window did not open: $(not_open view)"
     echo "$passed passed, $failed failed"; exit 1
   fi
   ok
+fi
 
+if [ "$part" = module ]; then
   [ "$(compare -metric AE "$work/homing_off.png" "$work/homing_on.png" null: 2>&1 | cut -d' ' -f1)" != 0 ] &&
     ok || fail "the drawings of OFF and 0.0 differ"
   shows homing_off "homing off, the readout \"OFF\""
@@ -176,7 +196,15 @@ if [ "$part" = module ]; then
   shows oil_60 "six Page Ups: the needle at 60 PSI"
   xdotool getwindowname "$wid" | grep -q 'LubePressure=9830.4' && ok ||
     fail "the title shows LubePressure=9830.4 ($(xdotool getwindowname "$wid"))"
+  xdotool key --window "$wid" Escape >/dev/null 2>&1
+  wid=
+  wait "$view"
+  status=$?
+  [ $status -eq 0 ] && ok || fail "view ended with status $status, not 0, with no fault"
+fi
 
+if [ "$part" = builds ]; then
+  shows homing_off "homing off, the readout \"OFF\""
   # A build written slowly, a part first and the rest a moment later: the
   # window waits for the whole file and never shows the part as a fault.
   head -c 3000 "$homing" >"$work/gauge.gau"
@@ -216,7 +244,7 @@ fi
 if [ "$part" = panel ]; then
   # The panel's window: the fixture panel, then homing on after a click on
   # the homing gauge (at 8, 8 on the panel).
-  "$root/scripts/wine-run.sh" "$bench" panel "$panel" --gauges "$gauges" view >"$work/panel.log" 2>/dev/null &
+  "$root/scripts/wine-run.sh" "$bench" panel "$panel" --gauges "$gauges" view >"$work/panel.log" 2>"$work/panel.err" &
   view=$!
   if find_window "^bench panel"; then
     ok
@@ -229,12 +257,14 @@ if [ "$part" = panel ]; then
     status=$?
     [ $status -eq 0 ] && ok || fail "panel view ended with status $status, not 0: $(cat "$work/panel.log")"
   else
-    fail "the panel's window did not open: $(cat "$work/panel.log")"
+    fail "the panel's window did not open: $(not_open panel)"
   fi
+fi
 
+if [ "$part" = panel_fit ]; then
   # Too large for the screen at --scale 4, then changed under the window.
   "$root/scripts/wine-run.sh" "$bench" panel "$work/live/panel.cfg" --gauges "$gauges" view --scale 4 \
-    >"$work/live.log" 2>/dev/null &
+    >"$work/live.log" 2>"$work/live.err" &
   view=$!
   if find_window "^bench panel"; then
     ok
@@ -254,7 +284,7 @@ if [ "$part" = panel ]; then
     wid=
     wait "$view"
   else
-    fail "the panel's window at --scale 4 did not open: $(cat "$work/live.log")"
+    fail "the panel's window at --scale 4 did not open: $(not_open live)"
   fi
 fi
 

@@ -4,8 +4,9 @@
 # for, however long it takes; one whose processes do nothing at all is
 # started again, and after the last attempt the start fails with a message
 # that says what to do. Both are made here by stopping the session's
-# server (SIGSTOP), part of the time or all of it, in a prefix of this
-# test's own.
+# server (SIGSTOP), in a prefix of this test's own: the slow one part of
+# the time, the stuck one for good, stopped before the boot's first
+# program starts (so that no busy machine lets a quick boot slip past).
 #   wine_boot.sh ROOT PREFIX
 set -uo pipefail
 root=$1
@@ -71,8 +72,21 @@ grep -q "again" "$work/err" && fail "a slow boot was started again: $(cat "$work
 echo "slow boot: $(($(date +%s) - start)) s"
 bash "$session" stop
 
-# Stuck: held for good. Two attempts, then a message and a failed start.
-if start_throttled 3600 0; then
+# Stuck: each attempt's boot meets a server stopped before its program
+# starts (the session's start has just started the server), through a
+# `wine` first in PATH that stops it and then runs Wine. Two attempts, then
+# a message and a failed start.
+mkdir "$work/stuck"
+cat >"$work/stuck/wine" <<EOF
+#!/usr/bin/env bash
+source "$root/tests/wine_processes.sh"
+until [ -n "\$(server_pids)" ]; do sleep 0.1; done
+kill -STOP \$(server_pids)
+PATH=${PATH@Q} exec wine "\$@"
+EOF
+chmod +x "$work/stuck/wine"
+# A stuck boot makes no progress at all: a few seconds tell.
+if WINE_BOOT_STALL=$((4 * $(load_factor))) PATH="$work/stuck:$PATH" bash "$session" start 2>"$work/err"; then
   fail "a stuck boot was reported as started"
 elif ! grep -q "Wine would not start in $WINEPREFIX" "$work/err" ||
      ! grep -q "wineserver -k" "$work/err" || [ "$(grep -c "no progress" "$work/err")" -ne 2 ] ||
