@@ -3,13 +3,13 @@
 # stream the words must be on (help on standard output, errors on standard
 # error and nothing on standard output; errline: standard error holds that
 # one line and nothing else), and the words.
-# HALF (1 or 2) takes every other case, so the two halves run side by side.
-#   messages.sh HALF ROOT BENCH HOMING OIL WIDE_FACE NO_PICTURE FLOOR
+# PART (1 to 4) takes every fourth case, so the four parts run side by side.
+#   messages.sh PART ROOT BENCH HOMING OIL WIDE_FACE NO_PICTURE FLOOR
 # (WIDE_FACE: a 64 x 40 face under a 20 x 20 click area; NO_PICTURE: a
 # gauge with no background bitmap; FLOOR: a needle at the whole units below
 # LubePressure, which check finds ready)
 set -uo pipefail
-half=$1
+part=$1
 shift
 root=$1 bench=$2 homing=$3 oil=$4 wide=$5 no_picture=$6 floor=$7
 run="$root/scripts/wine-run.sh"
@@ -28,8 +28,8 @@ printf 'set 300 5\ndraw\n' >"$work/token.txt"
 cases=0 seen=0
 check() {  # check STATUS STREAM WORDS -- COMMAND...
   seen=$((seen + 1))
-  [ $((seen % 2)) -eq $((half % 2)) ] || return 0
-  while [ "$(jobs -rp | wc -l)" -ge 6 ]; do wait -n; done
+  [ $((seen % 4)) -eq $((part % 4)) ] || return 0
+  while [ "$(jobs -rp | wc -l)" -ge 3 ]; do wait -n; done
   local n=$((cases += 1))
   printf '%s\n' "$1" "$2" "$3" >"$work/$n.want"
   shift 4
