@@ -155,6 +155,12 @@ window_or_ended() { found_window "$1" || ! kill -0 "$view" 2>/dev/null; }
 find_window() {  # find_window [TITLE_PATTERN]
   within 120 window_or_ended "${1:-^bench view}" && [ -n "$wid" ]
 }
+# Closes the window with Escape, as a user does: the run's exit status.
+close_window() {
+  xdotool key --window "$wid" Escape >/dev/null 2>&1
+  wid=
+  wait "$view"
+}
 
 if [ "$part" = module ] || [ "$part" = builds ]; then
   find "$WINEPREFIX/drive_c" -name 'bench-view-*' -delete 2>/dev/null  # earlier runs' are not this one's
@@ -196,9 +202,7 @@ if [ "$part" = module ]; then
   shows oil_60 "six Page Ups: the needle at 60 PSI"
   xdotool getwindowname "$wid" | grep -q 'LubePressure=9830.4' && ok ||
     fail "the title shows LubePressure=9830.4 ($(xdotool getwindowname "$wid"))"
-  xdotool key --window "$wid" Escape >/dev/null 2>&1
-  wid=
-  wait "$view"
+  close_window
   status=$?
   [ $status -eq 0 ] && ok || fail "view ended with status $status, not 0, with no fault"
 fi
@@ -232,9 +236,7 @@ if [ "$part" = builds ]; then
   build_over "$homing"
   shows homing_off "after the hang, the next build"
 
-  xdotool key --window "$wid" Escape >/dev/null 2>&1
-  wid=
-  wait "$view"
+  close_window
   status=$?
   [ $status -eq 1 ] && ok || fail "view ended with status $status, not 1, after the module faulted"
   left=$(find "$WINEPREFIX/drive_c" -name 'bench-view-*' 2>/dev/null)
@@ -251,9 +253,7 @@ if [ "$part" = panel ]; then
     shows panel_off "the panel's window, homing off"
     xdotool mousemove --window "$wid" 40 40 click 1
     shows panel_on "after a click on the homing gauge, homing on"
-    xdotool key --window "$wid" Escape >/dev/null 2>&1
-    wid=
-    wait "$view"
+    close_window
     status=$?
     [ $status -eq 0 ] && ok || fail "panel view ended with status $status, not 0: $(cat "$work/panel.log")"
   else
@@ -280,9 +280,7 @@ if [ "$part" = panel_fit ]; then
     grep -qE "^panel: the frame is 1000 x 100 pixels, more than the screen's 800 x [0-9]+ holds: its right [0-9]+ and bottom 0 pixels are cut" \
       "$work/live.log" && ok || fail "the console does not say what of a 1000-pixel panel is cut: $(cat "$work/live.log")"
     grep -q "read again" "$work/live.log" && ok || fail "the console does not say the panel was read again"
-    xdotool key --window "$wid" Escape >/dev/null 2>&1
-    wid=
-    wait "$view"
+    close_window
   else
     fail "the panel's window at --scale 4 did not open: $(not_open live)"
   fi
