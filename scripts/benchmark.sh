@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # Prints what the gauges cost: callbacks against their bare maths, frames
 # per second, module sizes and imports; then how long bench check takes on
-# each module and how many inputs it tried. Build first (scripts/build.sh).
-#   benchmark.sh [--quick]   --quick: bench check with 1 second of inputs
+# each module and how many inputs it tried; then a panel's check beside one
+# module's. Build first (scripts/build.sh).
+#   benchmark.sh [--quick]   --quick: a first look, each check with 1 second
+#                            of inputs and the panel of 4 gauges, not 20
 set -euo pipefail
-seconds=10
+seconds=10 copies=10 panel_seconds=2
 case "${1:-}" in
   "") ;;
-  --quick) seconds=1 ;;
+  --quick) seconds=1 copies=2 panel_seconds=1 ;;
   *) echo "usage: benchmark.sh [--quick]" >&2; exit 2 ;;
 esac
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/wine-env.sh"
 "$root/scripts/wine-run.sh" "$root/build/tests/benchmark.exe" "$root/dist/Sumpmeter1.dll" \
   "$root/dist/vaneo2.gau"
-echo "bench check, with $seconds seconds of inputs:"
+unit=seconds; [ $seconds = 1 ] && unit=second
+echo "bench check, with $seconds $unit of inputs:"
 for module in vaneo2.gau Sumpmeter1.dll; do
   start=$(date +%s.%N)
   report=$("$root/scripts/wine-run.sh" "$root/dist/bench.exe" check "$root/dist/$module" --seconds $seconds || true)
@@ -24,16 +27,16 @@ for module in vaneo2.gau Sumpmeter1.dll; do
     "${inputs:-?}" "$(tail -1 <<<"$report" | tr -d '\r')"
 done
 
-# A window of 20 gauges, ten copies of each module under names of their
-# own, checked with 2 seconds of inputs, beside one module's check at the
-# same setting: the modules are checked side by side, as many at once as
-# there are cores; and the whole window's frames a second, from its cost row.
+# A window of 20 gauges (4 with --quick), ten copies (two) of each module
+# under names of their own, checked beside one module's check at the same
+# setting: the modules are checked side by side, as many at once as there
+# are cores; and the whole window's frames a second, from its cost row.
 panel_dir=$(mktemp -d)
 trap 'rm -rf "$panel_dir"' EXIT
 {
   echo "[Window00]"
   echo "size_mm=1100,220"
-  for i in 0 1 2 3 4 5 6 7 8 9; do
+  for ((i = 0; i < copies; i++)); do
     cp "$root/dist/vaneo2.gau" "$panel_dir/vaneo2_$i.gau"
     cp "$root/dist/Sumpmeter1.dll" "$panel_dir/Sumpmeter1_$i.dll"
     echo "gauge0$i=vaneo2_$i!vaneo2, $((i * 110)), 0"
@@ -47,13 +50,13 @@ time_of() {
   end=$(date +%s.%N)
   awk "BEGIN{print $end - $start}"
 }
-one=$(time_of check "$root/dist/vaneo2.gau" --seconds 2)
-twenty=$(time_of panel "$panel_dir/panel.cfg" check --seconds 2)
+one=$(time_of check "$root/dist/vaneo2.gau" --seconds $panel_seconds)
+panel=$(time_of panel "$panel_dir/panel.cfg" check --seconds $panel_seconds)
 report=$(tr -d '\r' <"$panel_dir/report")  # the panel check's, the last timed
 median=$(sed -n 's/^[A-Z]* *cost *median frame of the whole window \([0-9.]*\) ms.*/\1/p' <<<"$report")
 cores=$(nproc)
-printf 'panel check of 20 gauges (%s cores): %.1f s; one module'"'"'s check: %.1f s; ratio %.1f\n' "$cores" "$twenty" \
-  "$one" "$(awk "BEGIN{print $twenty / $one}")"
-printf 'the 20-gauge window: median frame %s ms, %.0f frames a second\n' "${median:-?}" \
+printf 'panel check of %s gauges (%s cores): %.1f s; one module'"'"'s check: %.1f s; ratio %.1f\n' $((2 * copies)) \
+  "$cores" "$panel" "$one" "$(awk "BEGIN{print $panel / $one}")"
+printf 'the %s-gauge window: median frame %s ms, %.0f frames a second\n' $((2 * copies)) "${median:-?}" \
   "$(awk "BEGIN{m = ${median:-0}; print (m > 0 ? 1000 / m : 0)}")"
 printf '%s\n' "$(tail -1 <<<"$report" | tr -d '\r')"

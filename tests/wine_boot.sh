@@ -58,8 +58,8 @@ start_throttled() {  # start_throttled HELD RUN: the start's exit status
   return $status
 }
 
-bash "$session" start 2>/dev/null || { echo "FAILED: no session to begin with"; exit 1; }
-bash "$session" stop
+bash "$session" make || { echo "FAILED: no Wine prefix to begin with"; exit 1; }
+bash "$session" stop  # a session left by an earlier run
 
 # Slow: held 5 s of every 6, which the old fixed limit did not survive.
 start=$(date +%s)

@@ -165,36 +165,14 @@ bool take_options(int& argc, char** argv, Options& options, std::string& problem
   return true;
 }
 
-// The supervisor, set for the command: the live window waits for a new
-// build after a call that did not return; check and panel's check say it
-// in the row that hung and go on, and when the worker ends before the
-// verdict, the --json file says why.
-int supervise(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  Options options;
-  std::string problem;
-  if (!take_options(argc, args.data(), options, problem) || argc < 2) return bench_supervise();
-  if (!std::strcmp(args[1], "view")) return bench_supervise(AfterHang::Restart);
-  const bool check = !std::strcmp(args[1], "check") && argc >= 3;
-  const bool panel_check = !std::strcmp(args[1], "panel") && argc >= 4 && !std::strcmp(args[3], "check");
-  if (!check && !panel_check) return bench_supervise();
-  std::function<void(const std::string&)> lost;
-  GaugeName named{args[2], ""};
-  if (check) gauge_name_problem(args[2], named);
-  if (!options.json.empty())
-    lost = [json = options.json, what = check ? "module" : "panel", subject = named.module](const std::string& why) {
-      check_json_lost(json, what, subject, why);
-    };
-  return bench_supervise(AfterHang::Resume, lost);
-}
-
-int run(int argc, char** argv) {
+// --help, or what is wrong with the command line: the exit status, or -1
+// with the command to run and its options when the line is sound.
+int read_command_line(int& argc, char** argv, Options& options, const Command*& command) {
   for (int i = 1; i < argc; ++i)
     if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "help")) {
       print_usage(stdout);
       return 0;
     }
-  Options options;
   std::string problem;
   if (!take_options(argc, argv, options, problem)) return wrong(problem);
   if (argc < 2) return usage();
@@ -206,11 +184,39 @@ int run(int argc, char** argv) {
     if (argc - 2 < count) return wrong(takes(c) + "; the " + c.operands[argc - 2] + " is missing");
     if (argc - 2 > count && !c.takes_more)
       return wrong(takes(c) + "; extra argument \"" + argv[2 + count] + "\"");
-    return c.run(argc, argv, options);
+    command = &c;
+    return -1;
   }
   std::string names;
   for (const Command& c : kCommands) names += (names.empty() ? "" : ", ") + std::string(c.name);
   return wrong(std::string("no command \"") + argv[1] + "\" (" + names + ")");
+}
+
+int run(int argc, char** argv) {
+  Options options;
+  const Command* command = nullptr;
+  const int status = read_command_line(argc, argv, options, command);
+  return status >= 0 ? status : command->run(argc, argv, options);
+}
+
+// The supervisor, set for the command (ARGV without its options, which
+// are sound): the live window waits for a new build after a call that did
+// not return; check and panel's check say it in the row that hung and go
+// on, and when the worker ends before the verdict, the --json file says
+// why.
+int supervise(int argc, char** argv, const Options& options) {
+  if (!std::strcmp(argv[1], "view")) return bench_supervise(AfterHang::Restart);
+  const bool check = !std::strcmp(argv[1], "check");
+  const bool panel_check = !std::strcmp(argv[1], "panel") && argc >= 4 && !std::strcmp(argv[3], "check");
+  if (!check && !panel_check) return bench_supervise();
+  std::function<void(const std::string&)> lost;
+  GaugeName named{argv[2], ""};
+  if (check) gauge_name_problem(argv[2], named);
+  if (!options.json.empty())
+    lost = [json = options.json, what = check ? "module" : "panel", subject = named.module](const std::string& why) {
+      check_json_lost(json, what, subject, why);
+    };
+  return bench_supervise(AfterHang::Resume, lost);
 }
 
 }  // namespace
@@ -218,8 +224,16 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   // This process watches; a second one, the worker, does the work and says
   // when it has finished its report.
-  if (!bench_is_worker(argc, argv))
-    return supervise(argc, argv);
+  if (!bench_is_worker(argc, argv)) {
+    // --help and a wrong command line are answered here: a worker is
+    // started only for a command to carry out.
+    std::vector<char*> args(argv, argv + argc);
+    int count = argc;
+    Options options;
+    const Command* command = nullptr;
+    const int status = read_command_line(count, args.data(), options, command);
+    return status >= 0 ? status : supervise(count, args.data(), options);
+  }
   int status = 2;
   try {
     status = run(argc, argv);
