@@ -18,6 +18,11 @@ bash "$root/tests/wine_prefixes.sh" "$root" "$WINEPREFIX" "${own_prefixes[@]}"
 # One Wine session for the run, stopped at the end only if started here.
 session_for_this_script
 cd "$root/build"
+# Half as many tests at once as there are processors (two at least): Wine's
+# programs, emulated, get no more done side by side than that (on 8 cores
+# the suite took as long 4 at a time as 8), and each test ends sooner.
+jobs=$(($(nproc) / 2))
+[ $jobs -lt 2 ] && jobs=2
 # Each test's limit, the guard against one that hangs, grows with the
 # machine's load as the tests start (tests/CMakeLists.txt).
-TEST_LOAD_FACTOR=$(load_factor) ctest -j"$(nproc)" --output-on-failure 2> >(grep -vE "$WINE_NOISE" >&2)
+TEST_LOAD_FACTOR=$(load_factor) ctest -j$jobs --output-on-failure 2> >(grep -vE "$WINE_NOISE" >&2)

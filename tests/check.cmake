@@ -88,7 +88,6 @@ set(CHECK_ROWS
   "TRANSIENT_BRUSH    |PASS|memory +2000 frames, measured at 9 points: heap, committed memory, USER objects and handles did not grow. GDI objects rose and came back down, to no more than at the start\n"
   "OTHER_EVENTS       |PASS|clicks +30 clicks on 2 area\\(s\\), at the corners and centre"
   "SLOW               |FAIL|cost +median frame [0-9.]+ ms over 100 frames \\(update and callbacks\\), [1-9][0-9][0-9]+\\.[0-9]% of the host's 55 ms frame period\n"
-  "MOSTLY_SLOW        |FAIL|cost +median frame [0-9.]+ ms over 100 frames \\(update and callbacks\\), [1-9][0-9][0-9]+\\.[0-9]% of the host's 55 ms frame period\n"
 )
 foreach(row IN LISTS CHECK_ROWS)
   table_row("${row}" kind result words)
@@ -118,6 +117,14 @@ foreach(row IN LISTS CHECK_ROWS)
   bench_run(bench_${name} ${exit_status} ARGS check $<TARGET_FILE:${name}> --seconds 1 ${options}
             MATCH "(^|\n)${result} ${words}[^\n]*\n" "${verdict}")
 endforeach()
+
+# Slow on three frames in four: its median frame FAILs cost, and the memory
+# row, which it would keep for 90 s, is cut short.
+check_fixture(MOSTLY_SLOW)
+bench_run(bench_check_mostly_slow 1 ARGS check $<TARGET_FILE:check_mostly_slow> --seconds 1
+          MATCH "\nPASS memory +[0-9]+ frames, [^\n]*\\(cut short: its frames take longer than the host's frame period\\)\n"
+                "\nFAIL cost +median frame [0-9.]+ ms over 100 frames \\(update and callbacks\\), [1-9][0-9][0-9]+\\.[0-9]% of the host's 55 ms frame period\n"
+                "verdict: not ready \\(1 failed, 0 warnings\\)\n$")
 
 # Areas that select no left press, clicked: each handler gets the event
 # its area selects (the lowest, of two), or faults.

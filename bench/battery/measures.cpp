@@ -15,6 +15,10 @@ double now_ms() {
   return 1000.0 * double(t.QuadPart) / double(f.QuadPart);
 }
 
+bool slower_than_host(int frames, int over, double elapsed_ms) {
+  return elapsed_ms > kHostFramePeriodMs * (frames + 8) || (frames >= 8 && 2 * over > frames);
+}
+
 namespace {
 
 // What the process holds that a gauge could take a frame at a time.

@@ -14,6 +14,13 @@ using CheckFigures = std::vector<std::pair<std::string, double>>;
 constexpr double kHostFramePeriodMs = 55;  // the host updates its gauges 18 times a second
 double now_ms();
 
+// Whether a gauge's frames are slower than the host's, after `frames` of
+// them, `over` of which each took longer than its period, in `elapsed_ms`
+// all told: more than the period a frame in all (8 frames' grace), or,
+// once 8 have run, more than half of them over it (a median the cost row
+// FAILs, however quick the rest).
+bool slower_than_host(int frames, int over, double elapsed_ms);
+
 // What frames take and do not give back: heap, committed memory, GDI and
 // USER objects, handles, measured before `frames` frames (or until `stop`)
 // and after each eighth of them. A FAIL for a measure that rose at every

@@ -21,12 +21,19 @@ Found memory_row(ModuleSubject& s, size_t index) {
   // A gauge slower than the host's frame (the cost row's FAIL) is measured
   // over fewer frames, rather than for minutes.
   const double start = now_ms();
-  int frames = 0;
+  int frames = 0, over = 0;
   bool slow = false;
-  const FrameGrowth growth = measure_growth([&] { s.frame(g), ++frames; }, kGrowthFrames, [&] {
-    slow = slow || now_ms() - start > kHostFramePeriodMs * (frames + 8);
-    return g.module.faulted || slow;
-  });
+  const FrameGrowth growth = measure_growth(
+      [&] {
+        const double before = now_ms();
+        s.frame(g);
+        ++frames;
+        over += now_ms() - before > kHostFramePeriodMs;
+      },
+      kGrowthFrames, [&] {
+        slow = slow || slower_than_host(frames, over, now_ms() - start);
+        return g.module.faulted || slow;
+      });
   const std::string problem = s.new_problem();
   if (!problem.empty()) return {Fail, problem, growth.figures, {}, problem};
   return {CheckRow::Result(growth.result),
