@@ -35,7 +35,6 @@
 #include <functional>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "bench/battery/runner.h"
 #include "bench/commands/command.h"
@@ -192,13 +191,6 @@ int read_command_line(int& argc, char** argv, Options& options, const Command*& 
   return wrong(std::string("no command \"") + argv[1] + "\" (" + names + ")");
 }
 
-int run(int argc, char** argv) {
-  Options options;
-  const Command* command = nullptr;
-  const int status = read_command_line(argc, argv, options, command);
-  return status >= 0 ? status : command->run(argc, argv, options);
-}
-
 // The supervisor, set for the command (ARGV without its options, which
 // are sound): the live window waits for a new build after a call that did
 // not return; check and panel's check say it in the row that hung and go
@@ -223,24 +215,19 @@ int supervise(int argc, char** argv, const Options& options) {
 
 int main(int argc, char** argv) {
   // This process watches; a second one, the worker, does the work and says
-  // when it has finished its report.
-  if (!bench_is_worker(argc, argv)) {
-    // --help and a wrong command line are answered here: a worker is
-    // started only for a command to carry out.
-    std::vector<char*> args(argv, argv + argc);
-    int count = argc;
-    Options options;
-    const Command* command = nullptr;
-    const int status = read_command_line(count, args.data(), options, command);
-    return status >= 0 ? status : supervise(count, args.data(), options);
-  }
+  // when it has finished its report. --help and a wrong command line are
+  // answered by the first: a worker is started only for a command to carry
+  // out. (The worker is given the same command line, from Windows.)
+  const bool worker = bench_is_worker(argc, argv);
   int status = 2;
   try {
-    status = run(argc, argv);
+    Options options;
+    const Command* command = nullptr;
+    status = read_command_line(argc, argv, options, command);
+    if (status < 0) status = worker ? command->run(argc, argv, options) : supervise(argc, argv, options);
   } catch (const std::bad_alloc&) {  // the bench's own failure: no module allocates from our heap
     std::fprintf(stderr, "error: the bench ran out of memory (a failure of the bench, not of the module)\n");
   }
-  std::fflush(stdout);
-  bench_work_done();
+  if (worker) bench_work_done();
   return status;
 }
