@@ -5,9 +5,8 @@
 # The program's output reaches the caller through two relays, not directly:
 # a Wine service that the program happens to (re)start inherits the
 # program's output handles and lives on, and it would hold a caller's pipe
-# open for ever (`... | tail` would never end). Once the program has ended
-# and its output is through, the relays are ended, whoever still holds
-# their pipes. What the emulator says about its own processes (QEMU's
+# open for ever (`... | tail` would never end). Once the program has ended,
+# the relays pass on all it wrote and end, whoever still holds their pipes. What the emulator says about its own processes (QEMU's
 # "uncaught target signal" as one dies, Wine's "client error") is left out,
 # at a terminal or not: a helper process that dies while the program runs,
 # or just after, writes it into the program's standard error.
@@ -16,9 +15,9 @@ source "$here/wine-env.sh"
 bash "$here/wine-session.sh" start || exit $?
 pipes=$(mktemp -d)
 mkfifo "$pipes/out" "$pipes/err"
-cat "$pipes/out" &
+relay_output "$pipes/ended" --all <"$pipes/out" &
 out_relay=$!
-without_wine_noise <"$pipes/err" >&2 &
+relay_output "$pipes/ended" <"$pipes/err" >&2 &
 err_relay=$!
 # The program runs while this script waits, so that a TERM signal (from
 # `timeout`, a CI run cancelled) or Ctrl-C reaches it: the program is ended
@@ -46,13 +45,9 @@ if [ $status -eq 137 ] && [ -z "$interrupted" ]; then
     echo "wine-run: $1 was killed (SIGKILL) before it ended" >&2
   fi
 fi
-# The relays end by themselves unless a service holds their pipes; what
-# the program wrote is through in a moment either way.
-for _ in $(seq 50); do
-  kill -0 "$out_relay" 2>/dev/null || kill -0 "$err_relay" 2>/dev/null || break
-  sleep 0.02
-done
-kill "$out_relay" "$err_relay" 2>/dev/null
+# Not killed: a relay that a busy machine has not yet let run would lose
+# the program's last words, still in its pipe.
+: >"$pipes/ended"
 wait "$out_relay" "$err_relay" 2>/dev/null
 rm -rf "$pipes"
 exit $status

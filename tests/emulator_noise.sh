@@ -26,36 +26,75 @@ verdict() {  # verdict PASSED WHAT
 }
 
 # The relay itself, fed as a busy machine may feed it: a line in two pieces
-# with a pause between, a line of ours that QEMU's ends, and a line not yet
-# ended when the relay is stopped. Each: what goes in, what must come out.
+# with a pause between, a line of ours that QEMU's ends, a line not yet
+# ended when the relay is stopped, and a relay held from running while the
+# program wrote its last words and ended, the pipe still held open by a
+# service. Each: what goes in, what must come out.
 source "$root/scripts/wine-env.sh"
 death='qemu: uncaught target signal 11 (Segmentation fault) - core dumped'
-relay_case() {  # relay_case WANT PIECE... (a pause between pieces; "STOP" ends the relay there)
-  local want=$1 piece pid
+relay_case() {  # relay_case [--all] WANT PIECE... (a pause between pieces)
+  # STOP: the relay is sent TERM; HELD: it is stopped (SIGSTOP); ENDED: the
+  # program has ended and the relay runs again: it must end by itself.
+  local all= want piece pid
+  [ "$1" = --all ] && { all=--all; shift; }
+  want=$1
   shift
   mkfifo "$work/fifo"
-  without_wine_noise <"$work/fifo" >"$work/got" &
+  rm -f "$work/ended"
+  relay_output "$work/ended" $all <"$work/fifo" >"$work/got" &
   pid=$!
   exec 3>"$work/fifo"
   for piece in "$@"; do
-    if [ "$piece" = STOP ]; then kill -TERM $pid; break; fi
-    printf '%b' "$piece" >&3
+    case $piece in
+      STOP) kill -TERM $pid; break ;;
+      HELD) kill -STOP $pid ;;
+      ENDED)
+        : >"$work/ended"
+        kill -CONT $pid
+        for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+        kill -0 $pid 2>/dev/null && { verdict no "the relay did not end within 10 s of the program"; kill $pid; } ;;
+      *) printf '%b' "$piece" >&3 ;;
+    esac
     sleep 0.3
   done
   exec 3>&-
   wait $pid
   rm "$work/fifo"
   verdict "$([ "$(cat -A "$work/got")" = "$(printf '%b' "$want" | cat -A)" ] && echo yes)" \
-    "the relay, given $(printf '%q ' "$@"), passed on \"$(cat -A "$work/got")\", not \"$(printf '%b' "$want" | cat -A)\""
+    "the relay ($all), given $(printf '%q ' "$@"), passed on \"$(cat -A "$work/got")\", not \"$(printf '%b' "$want" | cat -A)\""
 }
 relay_case 'ours\n' "${death:0:20}" "${death:20}\nours\n"
 relay_case 'ours\r\nmore\n' 'ours\r\n' 'mo' "re\n$death\n"
 relay_case 'ours, then more\n' 'ours, ' "$death\n" 'then more\n'
 relay_case 'our last line, no newline' 'our last line, no newline' STOP
 relay_case 'wine said\n' 'wine client error:800: write: Bad file descriptor\n' 'wine said\n'
+relay_case 'first\nlast words\r\nno newline' 'first\n' HELD 'last ' 'words\r\n' 'no newline' ENDED
+relay_case --all "first\n$death\n" 'first\n' HELD "$death\n" ENDED
 
-# A program whose helpers die from signal 11, run by wine-run.sh into files.
-"$root/scripts/wine-run.sh" "$helper" "$mark" >"$work/out" 2>"$work/err"
+# A program whose helpers die from signal 11, run by wine-run.sh into files,
+# its two relays held from running (as a busy machine may) from before the
+# program writes until 2 s after it has ended.
+"$root/scripts/wine-run.sh" "$helper" "$mark" >"$work/out" 2>"$work/err" &
+runner=$!
+relays= program=
+for _ in $(seq 1200); do  # a minute at most: the relays reading, the program's output open
+  relays= program=
+  for child in $(pgrep -P $runner); do
+    case $(readlink "/proc/$child/fd/0") in */out | */err) relays+=" $child"; continue ;; esac
+    case $(readlink "/proc/$child/fd/2") in */err) program=$child ;; esac
+  done
+  [ -n "$program" ] && [ "$(wc -w <<<"$relays")" = 2 ] && break
+  sleep 0.05
+done
+if [ -n "$program" ]; then
+  kill -STOP $relays
+  while kill -0 "$program" 2>/dev/null; do sleep 0.1; done
+  sleep 2
+  kill -CONT $relays
+else
+  verdict no "wine-run.sh's relays and program not found in a minute"
+fi
+wait $runner
 status=$?
 helpers_gone
 # The same without wine-run.sh: under QEMU its two lines are there.
