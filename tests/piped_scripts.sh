@@ -2,13 +2,16 @@
 # The long-run scripts end when their output goes into a pipe, also when the
 # Wine session has to be started from inside them (whose processes outlive
 # the script and must not hold the pipe open), and so do programs that all
-# start the session at the same moment, as the tests do. Two rounds, each
-# from no session (so this runs in a Wine prefix of its own): everything at
-# once, then one program alone.
-#   piped_scripts.sh PREFIX
+# start the session at the same moment, as the tests do. Each round starts
+# from no session, so each part runs in a Wine prefix of its own; the two
+# parts run side by side.
+#   piped_scripts.sh programs PREFIX   the fuzz run and eight programs at
+#                                      once, then one program alone
+#   piped_scripts.sh benchmark PREFIX  the benchmark
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-export WINEPREFIX=$1
+part=$1
+export WINEPREFIX=$2
 source "$root/scripts/wine-env.sh"
 dir=$(mktemp -d)
 failed=0 cases=0
@@ -41,13 +44,19 @@ round() {  # round NAME "WHAT|EXPECTED|PIPELINE"...
   done
 }
 run_bench="'$root/scripts/wine-run.sh' '$root/dist/bench.exe' dump '$root/dist/Sumpmeter1.dll'"
-# What the benchmark measures is not the point: its quick form will do, its
-# output into a pipe and its errors into a process substitution at once.
-round "all at once from no session" \
-  "fuzz.sh into tee|0 failed|bash '$root/scripts/fuzz.sh' 100 | tee '$dir/tee'" \
-  "benchmark.sh into tail, stderr into a process substitution|verdict|bash '$root/scripts/benchmark.sh' --quick 2> >(cat >/dev/null) | tail -n 4" \
-  "eight programs starting the session at once|no faults|(for i in 1 2 3 4 5 6 7 8; do $run_bench & done; wait) 2>&1 | tail -n 1"
-round "alone from no session" "a program starting the session, piped|no faults|$run_bench 2>&1 | tail -n 1"
+case $part in
+  programs)
+    round "all at once from no session" \
+      "fuzz.sh into tee|0 failed|bash '$root/scripts/fuzz.sh' 100 | tee '$dir/tee'" \
+      "eight programs starting the session at once|no faults|(for i in 1 2 3 4 5 6 7 8; do $run_bench & done; wait) 2>&1 | tail -n 1"
+    round "alone from no session" "a program starting the session, piped|no faults|$run_bench 2>&1 | tail -n 1" ;;
+  benchmark)
+    # What it measures is not the point: its quick form will do, its output
+    # into a pipe and its errors into a process substitution at once.
+    round "from no session" \
+      "benchmark.sh into tail, stderr into a process substitution|verdict|bash '$root/scripts/benchmark.sh' --quick 2> >(cat >/dev/null) | tail -n 4" ;;
+  *) echo "usage: piped_scripts.sh programs|benchmark PREFIX" >&2; exit 2 ;;
+esac
 bash "$root/scripts/wine-session.sh" stop
 rm -rf "$dir"
 echo "$((cases - failed)) passed, $failed failed"
