@@ -213,12 +213,15 @@ int supervise(int argc, char** argv, const Options& options) {
 
 }  // namespace
 
+extern "C" void load_late_imports();  // USER32, GDI32 and ole32 (late_imports.cpp)
+
 int main(int argc, char** argv) {
   // This process watches; a second one, the worker, does the work and says
   // when it has finished its report. --help and a wrong command line are
   // answered by the first: a worker is started only for a command to carry
   // out. (The worker is given the same command line, from Windows.)
   const bool worker = bench_is_worker(argc, argv);
+  if (worker) load_late_imports();
   int status = 2;
   try {
     Options options;

@@ -9,6 +9,8 @@
 // the program was killed.
 #include <windows.h>
 
+#include <cstdio>
+
 extern "C" [[noreturn]] void __real_exit(int status);
 
 namespace {
@@ -30,7 +32,7 @@ extern "C" [[noreturn]] void __wrap_exit(int status) {
     HANDLE file = CreateFileA(status_file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       char text[16];
-      const int n = wsprintfA(text, "%d\n", status);
+      const int n = std::snprintf(text, sizeof text, "%d\n", status);
       DWORD written;
       WriteFile(file, text, DWORD(n), &written, nullptr);
       CloseHandle(file);
