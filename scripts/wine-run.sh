@@ -6,10 +6,11 @@
 # a Wine service that the program happens to (re)start inherits the
 # program's output handles and lives on, and it would hold a caller's pipe
 # open for ever (`... | tail` would never end). Once the program has ended,
-# the relays pass on all it wrote and end, whoever still holds their pipes. What the emulator says about its own processes (QEMU's
-# "uncaught target signal" as one dies, Wine's "client error") is left out,
-# at a terminal or not: a helper process that dies while the program runs,
-# or just after, writes it into the program's standard error.
+# the relays pass on all it wrote and end, whoever still holds their pipes.
+# What the emulator says about its own processes (QEMU's "uncaught target
+# signal" as one dies, Wine's "client error") is left out, at a terminal
+# or not: a helper process that dies while the program runs, or just
+# after, writes it into the program's standard error.
 here="$(dirname "$0")"
 source "$here/wine-env.sh"
 bash "$here/wine-session.sh" start || exit $?
