@@ -162,9 +162,32 @@ close_window() {
   wait "$view"
 }
 
+# The desktop (explorer.exe), which Wine starts for the session's first
+# window, killed as it starts, as the emulator now and then kills a Wine
+# process: the worker that asked for it is left with no display driver,
+# and a fresh one opens the window. Only a desktop caught in its first
+# seconds is killed (one caught later may be showing windows already).
+kill_new_desktop() {
+  source "$root/tests/wine_processes.sh"
+  local pid age
+  for _ in $(seq 2400); do  # two minutes
+    for pid in $(wine_pids); do
+      [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = explorer.exe ] || continue
+      age=$(awk -v hz="$(getconf CLK_TCK)" -v up="$(cut -d' ' -f1 /proc/uptime)" \
+        '{ sub(/.*\) /, ""); split($0, f, " "); print int(up - f[20] / hz) }' "/proc/$pid/stat")
+      if [ "$age" -lt 3 ]; then kill -KILL "$pid" && echo killed; else echo "missed ($age s old)"; fi
+      return
+    done
+    sleep 0.05
+  done
+}
 if [ "$part" = module ] || [ "$part" = builds ]; then
   find "$WINEPREFIX/drive_c" -name 'bench-view-*' -delete 2>/dev/null  # earlier runs' are not this one's
   cp "$homing" "$work/gauge.gau"
+  if [ "$part" = module ]; then
+    kill_new_desktop >"$work/desktop" &
+    desktop_killer=$!
+  fi
   "$root/scripts/wine-run.sh" "$bench" view "$work/gauge.gau" --scale 4 --timeout 2 Latitude=0 Longitude=0 \
     Heading=0 >"$work/view.log" 2>"$work/view.err" &
   view=$!
@@ -173,6 +196,14 @@ if [ "$part" = module ] || [ "$part" = builds ]; then
     echo "$passed passed, $failed failed"; exit 1
   fi
   ok
+  if [ "$part" = module ]; then
+    wait $desktop_killer
+    case $(cat "$work/desktop") in
+      killed) ok ;;
+      missed*) echo "note: the desktop was not caught as it started ($(cat "$work/desktop")): a fresh worker was not needed" ;;
+      *) fail "no desktop (explorer.exe) started for the window" ;;
+    esac
+  fi
 fi
 
 if [ "$part" = module ]; then

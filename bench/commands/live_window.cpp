@@ -238,8 +238,24 @@ bool LiveWindow::create(const char* window_class) {
   window = CreateWindowA(window_class, ("bench " + command).c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 300, 300, nullptr, nullptr,
                          wc.hInstance, nullptr);
   if (window) return true;
+  // Under Wine a window needs the session's desktop (explorer.exe), which
+  // Wine starts for the first window and waits for, 10 s at most; on a busy
+  // machine under emulation it can take longer, or die as it starts, and
+  // then this process has no display driver for good. With a display
+  // named, a fresh worker tries again, a few times.
+  const char* display = std::getenv("DISPLAY");
+  const char* resumed = std::getenv("BENCH_RESUMED");  // how many workers came before this one
+  const int tries = (resumed ? std::atoi(resumed) : 0) + 1;
+  constexpr int kWindowTries = 5;
+  if (display && *display && tries < kWindowTries) {
+    Sleep(1000);
+    bench_start_anew();
+  }
   const char* unused = std::getenv("BENCH_UNUSED_DISPLAY");
-  if (unused && *unused)
+  if (display && *display)
+    std::fprintf(stderr, "error: cannot open a window: Wine has no display driver for %s (%d tries; its "
+                 "desktop, explorer.exe, did not start there): is an X server there?\n", display, tries);
+  else if (unused && *unused)
     std::fprintf(stderr, "error: cannot open a window: the project's Wine session has no display. DISPLAY "
                  "is %s, but the session takes its display from WINE_DISPLAY: run with WINE_DISPLAY=%s\n",
                  unused, unused);

@@ -182,7 +182,7 @@ int bench_supervise(AfterHang after_hang, const std::function<void(const std::st
         return std::printf("FAULTS FOUND\n"), 1;
       }
       SetEnvironmentVariableA("BENCH_HUNG", line);
-      SetEnvironmentVariableA("BENCH_RESUMED", "1");
+      SetEnvironmentVariableA("BENCH_RESUMED", std::to_string(restarts + 1).c_str());
       hung = true;
     }
     if (hung) continue;
@@ -193,7 +193,7 @@ int bench_supervise(AfterHang after_hang, const std::function<void(const std::st
     CloseHandle(pi.hProcess);
     if (state->start_anew && restarts < kMostRestarts) {  // asked for: no hang to tell
       SetEnvironmentVariableA("BENCH_HUNG", nullptr);
-      SetEnvironmentVariableA("BENCH_RESUMED", "1");
+      SetEnvironmentVariableA("BENCH_RESUMED", std::to_string(restarts + 1).c_str());
       continue;
     }
     if (!state->finished) {

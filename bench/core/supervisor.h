@@ -16,7 +16,7 @@
 // the worker and say so (End); start it anew (Restart, the live window),
 // told why in BENCH_HUNG; or start it anew without a word (Resume, check:
 // the new worker reads on in the notes and says the hang in its row). A
-// worker started anew finds BENCH_RESUMED set.
+// worker started anew finds BENCH_RESUMED set, to how many came before it.
 enum class AfterHang { End, Restart, Resume };
 
 // main() returns bench_supervise() unless bench_is_worker() says this is
