@@ -244,15 +244,16 @@ bool LiveWindow::create(const char* window_class) {
   // then this process has no display driver for good. With a display
   // named, a fresh worker tries again, a few times.
   const char* display = std::getenv("DISPLAY");
+  const bool display_named = display && *display;
   const char* resumed = std::getenv("BENCH_RESUMED");  // how many workers came before this one
   const int tries = (resumed ? std::atoi(resumed) : 0) + 1;
   constexpr int kWindowTries = 5;
-  if (display && *display && tries < kWindowTries) {
+  if (display_named && tries < kWindowTries) {
     Sleep(1000);
     bench_start_anew();
   }
   const char* unused = std::getenv("BENCH_UNUSED_DISPLAY");
-  if (display && *display)
+  if (display_named)
     std::fprintf(stderr, "error: cannot open a window: Wine has no display driver for %s (%d tries; its "
                  "desktop, explorer.exe, did not start there): is an X server there?\n", display, tries);
   else if (unused && *unused)
