@@ -4,19 +4,21 @@
 # for, however long it takes; one whose processes do nothing at all is
 # started again, and after the last attempt the start fails with a message
 # that says what to do. Both are made here by stopping the session's
-# server (SIGSTOP), in a prefix of this test's own: the slow one part of
-# the time, the stuck one for good, stopped before the boot's first
-# program starts (so that no busy machine lets a quick boot slip past).
+# processes (SIGSTOP), in a prefix of this test's own: the slow one eight
+# seconds in nine for its first 50 s (a boot that takes 7 s quiet then
+# takes longer than the 30 s a fixed limit once gave it), the stuck one
+# for good, its server stopped before the boot's first program starts (so
+# that no busy machine lets a quick boot slip past).
 #   wine_boot.sh ROOT PREFIX
 set -uo pipefail
 root=$1
 export WINEPREFIX=$2 WINE_BOOT_ATTEMPTS=2
 source "$root/scripts/wine-env.sh"
-# The stall limit leaves room for a hold and a run that gets no processor
-# (two holds of 5 s back to back, as a slow boot may meet), as many times
-# over as the machine is loaded: beside other work, the boot's processes
-# get so little of their second in six that none of them may run at all
-# for 20 s.
+# The stall limit leaves room for a few holds and runs in which the boot
+# only waits (a boot has its idle moments: a run of half a second may use
+# no processor tick at all), as many times over as the machine is loaded:
+# beside other work, the boot's processes get so little of their half
+# second in nine that none of them may run at all for a while.
 export WINE_BOOT_STALL=$((15 * $(load_factor)))
 source "$root/tests/wine_processes.sh"
 session="$root/scripts/wine-session.sh"
@@ -24,32 +26,29 @@ work=$(mktemp -d)
 failed=0 passed=0
 fail() { echo "FAILED: $*"; failed=$((failed + 1)); }
 
-programs_up() {  # a program of the session other than the server is running
-  local pid
-  for pid in $(wine_pids); do
-    case "$(cat "/proc/$pid/comm" 2>/dev/null)" in wineserver*) ;; *) return 0 ;; esac
-  done
-  return 1
-}
-# Holds the session's server stopped for HELD seconds whenever a program of
-# the session is running (a server being started is left to start), then
-# lets it run for RUN seconds, over and over, until $work/release appears.
-throttle() {  # throttle HELD RUN
-  local until
-  while [ ! -e "$work/release" ]; do
-    until=$(($(date +%s) + $1))
-    while [ "$(date +%s)" -lt $until ] && [ ! -e "$work/release" ]; do
-      programs_up && kill -STOP $(server_pids) 2>/dev/null
-      sleep 0.1
+# Holds every process of the session stopped (those that start meanwhile
+# too) for HELD milliseconds, then lets them run for RUN, over and over,
+# for FOR seconds or until $work/release appears: the share of the
+# processor a boot gets on a machine loaded several times over, all its
+# processes alike, so that no one of them waits on another that runs.
+ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
+throttle() {  # throttle HELD RUN FOR
+  local until end=$(($(ms) + $3 * 1000)) pids
+  while [ ! -e "$work/release" ] && [ "$(ms)" -lt $end ]; do
+    until=$(($(ms) + $1))
+    while [ "$(ms)" -lt $until ] && [ ! -e "$work/release" ]; do
+      pids=$(wine_pids)
+      [ -n "$pids" ] && kill -STOP $pids 2>/dev/null
+      sleep 0.05
     done
-    kill -CONT $(server_pids) 2>/dev/null
-    sleep "$2"
+    kill -CONT $(wine_pids) 2>/dev/null
+    sleep "$(($2 / 1000)).$(printf %03d $(($2 % 1000)))"
   done
-  kill -CONT $(server_pids) 2>/dev/null
+  kill -CONT $(wine_pids) 2>/dev/null
 }
-start_throttled() {  # start_throttled HELD RUN: the start's exit status
+start_throttled() {  # start_throttled HELD RUN FOR: the start's exit status
   rm -f "$work/release"
-  throttle "$1" "$2" &
+  throttle "$1" "$2" "$3" &
   local throttler=$!
   bash "$session" start 2>"$work/err"
   local status=$?
@@ -61,15 +60,17 @@ start_throttled() {  # start_throttled HELD RUN: the start's exit status
 bash "$session" make || { echo "FAILED: no Wine prefix to begin with"; exit 1; }
 bash "$session" stop  # a session left by an earlier run
 
-# Slow: held 5 s of every 6, which the old fixed limit did not survive.
+# Slow: held 4 s of every 4.5 for 50 s.
 start=$(date +%s)
-if start_throttled 5 1; then
+if start_throttled 4000 500 50; then
   passed=$((passed + 1))
 else
   fail "a slow boot was given up: $(cat "$work/err")"
 fi
 grep -q "again" "$work/err" && fail "a slow boot was started again: $(cat "$work/err")"
-echo "slow boot: $(($(date +%s) - start)) s"
+took=$(($(date +%s) - start))
+echo "slow boot: $took s"
+[ $took -gt 30 ] || fail "the slow boot took $took s, no longer than 30 s: the test proves nothing"
 bash "$session" stop
 
 # Stuck: each attempt's boot meets a server stopped before its program
