@@ -42,7 +42,7 @@ throttle() {  # throttle HELD RUN FOR
       sleep 0.05
     done
     kill -CONT $(wine_pids) 2>/dev/null
-    sleep "$(($2 / 1000)).$(printf %03d $(($2 % 1000)))"
+    sleep "${2}e-3"  # milliseconds
   done
   kill -CONT $(wine_pids) 2>/dev/null
 }
