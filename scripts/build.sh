@@ -5,7 +5,15 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake" >/dev/null
+# Ninja: a build with nothing to do takes a moment, where Make's makefiles,
+# a few for each of the tree's many targets, took a minute of processor time.
+# A build folder made with another generator is configured afresh (the
+# tests' Wine prefixes in it stay).
+cache="$root/build/CMakeCache.txt"
+if [ -f "$cache" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache"; then
+  rm -rf "$cache" "$root/build/CMakeFiles"
+fi
+cmake -G Ninja -S "$root" -B "$root/build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake" >/dev/null
 cmake --build "$root/build" -j"$(nproc)"
 # What a pilot would see, drawn by the bench from the built modules.
 bash "$root/scripts/previews.sh"

@@ -12,7 +12,7 @@ need=()
 # zip packs the release and unzip reads it back in a test; xvfb, xdotool
 # and ImageMagick serve the live window's test (a virtual display, clicks
 # and keys, screenshots) and the animations of the scenarios.
-for pkg in cmake make g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 wine64 \
+for pkg in cmake ninja-build g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 wine64 \
            wine32-preloader:i386 libgcc-s1:i386 fonts-liberation qemu-user-static \
            zip unzip xvfb xdotool imagemagick; do
   have "$pkg" || need+=("$pkg")

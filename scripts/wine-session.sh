@@ -40,12 +40,25 @@ close_inherited() {
 # The processes of this prefix's session: Wine's own programs (natively,
 # or under QEMU where the kernel runs no 32-bit code), which Wine names
 # after their .exe or wine*, that carry this WINEPREFIX in their
-# environment, the server and the services included.
+# environment, the server and the services included. Read with the
+# shell's own reads: a program started for each process at each look
+# would itself load a busy machine.
+in_list() {  # in_list FILE WORD: FILE (NUL-separated) holds WORD
+  local entries entry
+  mapfile -d '' entries 2>/dev/null <"$1" || return 1
+  for entry in "${entries[@]}"; do [ "$entry" = "$2" ] && return 0; done
+  return 1
+}
 session_pids() {
-  local pid
-  for pid in $(ps -eo pid=,comm= | awk '$2 ~ /\.exe$|^wine/ { print $1 }'); do
-    case "$(readlink "/proc/$pid/exe" 2>/dev/null)" in */wine*|*/qemu-i386*) ;; *) continue ;; esac
-    grep -qzx "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null && echo "$pid"
+  local dir comm args
+  for dir in /proc/[0-9]*; do
+    { read -r comm <"$dir/comm"; } 2>/dev/null || continue
+    case $comm in *.exe | wine*) ;; *) continue ;; esac
+    # Wine's or QEMU's program (Wine may show a Windows program by its
+    # Windows path), not a script named wine*.
+    { mapfile -d '' -n 1 args <"$dir/cmdline"; } 2>/dev/null || continue
+    case ${args[0]-} in */wine* | */qemu-i386* | [A-Za-z]:\\*) ;; *) continue ;; esac
+    in_list "$dir/environ" "WINEPREFIX=$WINEPREFIX" && echo "${dir#/proc/}"
   done
 }
 
@@ -55,7 +68,7 @@ session_pids() {
 session_state() {
   local pid stat fields
   for pid in $(session_pids); do
-    stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
+    { read -r stat <"/proc/$pid/stat"; } 2>/dev/null || continue
     read -ra fields <<<"${stat##*) }"  # after the command name, which may hold spaces
     echo -n "$pid:$((fields[11] + fields[12])) "
   done
@@ -76,7 +89,7 @@ end_session() {
 # waited for, and kill -0 counts it.
 running() {
   local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
   stat=${stat##*) }
   [ "${stat:0:1}" != Z ]
 }

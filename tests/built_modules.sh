@@ -16,7 +16,7 @@ mv my_gauge/oil_pressure.cpp my_gauge/my_gauge.cpp
 mv my_gauge/oil_pressure.rc my_gauge/my_gauge.rc
 printf '%s\n' 'gauge_module(my_gauge my_gauge.dll my_gauge.cpp my_gauge.rc)' > my_gauge/CMakeLists.txt
 echo 'add_subdirectory(my_gauge)' >> CMakeLists.txt
-SOURCE_DATE_EPOCH=0 cmake -S . -B build -DCMAKE_TOOLCHAIN_FILE="$work/cmake/toolchain-i686-mingw.cmake" \
+SOURCE_DATE_EPOCH=0 cmake -G Ninja -S . -B build -DCMAKE_TOOLCHAIN_FILE="$work/cmake/toolchain-i686-mingw.cmake" \
   >"$work/configure.log" 2>&1 || { echo "FAILED: configure"; cat "$work/configure.log"; exit 1; }
 want="dist/Sumpmeter1.dll dist/vaneo2.gau build/my_gauge/my_gauge.dll"
 got=$(cat build/modules.txt)

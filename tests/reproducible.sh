@@ -16,7 +16,7 @@ for build in x xy; do
   # The copy has no git history: it is dated as a source package is, by
   # SOURCE_DATE_EPOCH, the commit's time.
   [ $build = xy ] && sleep 2 && source_dir="$copy" && export SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct)
-  cmake -S "$source_dir" -B "$work/$build" -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/toolchain-i686-mingw.cmake" \
+  cmake -G Ninja -S "$source_dir" -B "$work/$build" -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/toolchain-i686-mingw.cmake" \
         -DDIST_DIR="$work/output-of-$build" >/dev/null || exit 1
   cmake --build "$work/$build" -j"$(nproc)" --target vaneo2 Sumpmeter1 release >/dev/null || exit 1
 done

@@ -1,16 +1,24 @@
 # Sourced by the tests that watch a Wine session from outside: the
 # processes of $WINEPREFIX's session, found on their own, not with the
 # scripts' helpers they test. Wine names its processes after their .exe or
-# wine*; each carries WINEPREFIX in its environment.
+# wine*; each carries WINEPREFIX in its environment. Only the shell's own
+# reads: the tests look many times a second, and a program started for
+# each look would itself load the machine.
 wine_pids() {  # every process of the session, the server included
-  local pid
-  for pid in $(ps -eo pid=,comm= | awk '$2 ~ /\.exe$|^wine/ { print $1 }'); do
-    grep -qzx "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null && echo "$pid"
+  local dir comm vars var
+  for dir in /proc/[0-9]*; do
+    { read -r comm <"$dir/comm"; } 2>/dev/null || continue
+    case $comm in *.exe | wine*) ;; *) continue ;; esac
+    { mapfile -d '' vars <"$dir/environ"; } 2>/dev/null || continue
+    for var in "${vars[@]}"; do
+      [ "$var" = "WINEPREFIX=$WINEPREFIX" ] && { echo "${dir#/proc/}"; break; }
+    done
   done
 }
 server_pids() {  # its wineserver
-  local pid
+  local pid comm
   for pid in $(wine_pids); do
-    case "$(cat "/proc/$pid/comm" 2>/dev/null)" in wineserver*) echo "$pid" ;; esac
+    { read -r comm <"/proc/$pid/comm"; } 2>/dev/null || continue
+    case $comm in wineserver*) echo "$pid" ;; esac
   done
 }
