@@ -1,6 +1,11 @@
 # Sourced by the scripts that run Win32 programs: one prefix for the project,
 # quiet Wine, no display needed (WINE_DISPLAY names one for a window).
-export WINEPREFIX="${WINEPREFIX:-${HOME:-/root}/.wine-gauges}"
+WINE_USER_PREFIX="${HOME:-/root}/.wine-gauges"  # the prefix a user gets
+# This folder, as a full path (a script may change folders after).
+wine_scripts=${BASH_SOURCE[0]%/*}
+[ "$wine_scripts" = "${BASH_SOURCE[0]}" ] && wine_scripts=.
+case $wine_scripts in /*) ;; *) wine_scripts=$PWD/$wine_scripts ;; esac
+export WINEPREFIX="${WINEPREFIX:-$WINE_USER_PREFIX}"
 export WINEARCH=win32
 export WINEDEBUG="${WINEDEBUG:--all}"
 # What QEMU and Wine say now and then about their own processes under
@@ -58,12 +63,22 @@ load_factor() {
 # Starts this prefix's session for the calling script, and stops it when the
 # script ends if it was started here: one someone else started is theirs.
 session_for_this_script() {
-  local session status=0
-  session="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine-session.sh"
-  bash "$session" own || status=$?
+  local status=0
+  bash "$wine_scripts/wine-session.sh" own || status=$?
   case $status in
-    0) trap "bash '$session' stop" EXIT ;;
+    0) stop_at_exit "$WINEPREFIX" ;;
     3) ;;
     *) exit $status ;;
   esac
+}
+# Stops the session of PREFIX when the calling script ends (with every
+# other one it was given).
+sessions_to_stop=()
+stop_at_exit() {  # stop_at_exit PREFIX
+  sessions_to_stop+=("$1")
+  trap stop_sessions EXIT
+}
+stop_sessions() {
+  local prefix
+  for prefix in "${sessions_to_stop[@]}"; do WINEPREFIX=$prefix bash "$wine_scripts/wine-session.sh" stop; done
 }

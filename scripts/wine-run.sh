@@ -11,7 +11,7 @@
 # signal" as one dies, Wine's "client error") is left out, at a terminal
 # or not: a helper process that dies while the program runs, or just
 # after, writes it into the program's standard error.
-here="$(dirname "$0")"
+here=${0%/*}; [ "$here" = "$0" ] && here=.
 source "$here/wine-env.sh"
 bash "$here/wine-session.sh" start || exit $?
 pipes=$(mktemp -d)

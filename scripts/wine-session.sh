@@ -18,7 +18,8 @@
 #   wine-session.sh stop    stop the session, whoever started it
 #   wine-session.sh make    only make the prefix, if it is new
 # Any other exit status: Wine would not start, and the message says why.
-source "$(dirname "$0")/wine-env.sh"
+here=${0%/*}; [ "$here" = "$0" ] && here=.
+source "$here/wine-env.sh"
 # A boot whose processes have used no processor time for this long is
 # stuck; one that goes on using it is waited for, however slow the machine.
 stall_seconds=${WINE_BOOT_STALL:-120}

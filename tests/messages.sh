@@ -22,14 +22,14 @@ printf 'click 62 62\ndraw\n' >"$work/corner.txt"
 printf 'click 31 63\ndraw\n' >"$work/below.txt"
 printf 'click 100 100\ndraw\n' >"$work/no_area.txt"
 printf 'set 300 5\ndraw\n' >"$work/token.txt"
-# The cases run side by side (each is a Wine process start or two, most of
-# its time), a few at a time (each emulated Wine process takes hundreds of
-# megabytes), and are judged once all have ended.
+# The cases run one at a time (each is a Wine process start or two, most of
+# its time): the four parts run side by side, and emulated Wine gets no
+# more done with more processes at once. They are judged once all have ended.
 cases=0 seen=0
 check() {  # check STATUS STREAM WORDS -- COMMAND...
   seen=$((seen + 1))
   [ $((seen % 4)) -eq $((part % 4)) ] || return 0
-  while [ "$(jobs -rp | wc -l)" -ge 3 ]; do wait -n; done
+  while [ -n "$(jobs -rp)" ]; do wait -n; done
   local n=$((cases += 1))
   printf '%s\n' "$1" "$2" "$3" >"$work/$n.want"
   shift 4

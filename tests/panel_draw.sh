@@ -28,10 +28,12 @@ failed=0 passed=0
 fail() { echo "FAILED: $*"; failed=$((failed + 1)); }
 ok() { passed=$((passed + 1)); }
 
-# The runs go side by side (each is mostly a Wine process start).
+# The runs go two at a time (each is mostly a Wine process start): emulated
+# Wine gets no more done with more at once, beside the other tests.
 bench() {  # bench NAME ARGUMENTS...
   local name=$1
   shift
+  while [ "$(jobs -rp | wc -l)" -ge 2 ]; do wait -n; done
   {
     "$run" "$bench" "$@" >"$work/$name.log" 2>&1
     echo $? >"$work/$name.status"

@@ -23,7 +23,7 @@ printf 'set LubePressure 0\nadvance 8 LubePressure=16384\n' >"$work/largest_scal
 for i in $(seq 10); do echo "advance 1000 Heading=$i"; done >"$work/most_frames.txt"
 { cat "$work/most_frames.txt"; echo "draw one too many"; } >"$work/too_many_frames.txt"
 
-# The four runs side by side, each a Wine process or two.
+# The four runs two at a time, each a Wine process or two.
 run() {  # run NAME MODULE SCENARIO OUT_DIR [OPTIONS]: NAME.out and NAME.status
   local name=$1
   shift
@@ -32,6 +32,7 @@ run() {  # run NAME MODULE SCENARIO OUT_DIR [OPTIONS]: NAME.out and NAME.status
 }
 run steps "$homing" "$work/most_steps.txt" "$work/steps" --scale 2 &
 run scale "$oil" "$work/largest_scale.txt" "$work/scale" --scale 32 &
+wait
 run most "$homing" "$work/most_frames.txt" "$work/no*folder" &
 run too_many "$homing" "$work/too_many_frames.txt" "$work/too_many" &
 wait

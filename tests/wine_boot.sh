@@ -50,7 +50,9 @@ start_throttled() {  # start_throttled HELD RUN FOR: the start's exit status
   rm -f "$work/release"
   throttle "$1" "$2" "$3" &
   local throttler=$!
-  bash "$session" start 2>"$work/err"
+  # In a session of its own: a stopped process whose group is orphaned
+  # gets SIGHUP from the kernel, a signal no busy machine sends.
+  setsid -w bash "$session" start 2>"$work/err"
   local status=$?
   touch "$work/release"
   wait $throttler
