@@ -148,14 +148,23 @@ make_prefix() {
   else
     echo "wine-session: making the Wine prefix $WINEPREFIX" >&2
   fi
-  mkdir -p "$WINEPREFIX" && touch "$WINEPREFIX/.making" || return 1
-  if ! watched 1200 env WINEDLLOVERRIDES="mscoree,mshtml=" wineboot $how ||
-     ! watched 1200 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Courier New' /d 'Liberation Mono' /f; then
+  # A making that stops making progress (Wine under emulation now and then
+  # hangs as it boots, on a busy machine more often) is tried again, as a
+  # start is.
+  local attempt
+  for attempt in $(seq $attempts); do
+    mkdir -p "$WINEPREFIX" && touch "$WINEPREFIX/.making" || return 1
+    watched 1200 env WINEDLLOVERRIDES="mscoree,mshtml=" wineboot $how &&
+      watched 1200 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Courier New' /d 'Liberation Mono' /f &&
+      break
     end_session
     if [ $how = -i ]; then rm -rf "$WINEPREFIX"; else rm -f "$WINEPREFIX/.making"; fi
-    echo "wine-session: could not make the Wine prefix $WINEPREFIX" >&2
-    return 1
-  fi
+    if [ "$attempt" -eq "$attempts" ]; then
+      echo "wine-session: could not make the Wine prefix $WINEPREFIX ($attempts tries)" >&2
+      return 1
+    fi
+    echo "wine-session: making the Wine prefix $WINEPREFIX again (attempt $((attempt + 1)) of $attempts)" >&2
+  done
   # Its services now and then stay on after the boot: a minute, then ended.
   timeout 60 wineserver -w 9>&- || end_session
   touch "$WINEPREFIX/.made" && rm -f "$WINEPREFIX/.making"

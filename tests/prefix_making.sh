@@ -16,6 +16,7 @@ for tool in wineboot wine wineserver; do
 #!/usr/bin/env bash
 echo "$tool \$*" >>"$work/calls"
 [ "$tool" = wineboot ] && [ -n "\${BOOT_FAILS:-}" ] && exit 1
+[ "$tool" = wineboot ] && [ -e "$work/fail_once" ] && rm "$work/fail_once" && exit 1
 [ "$tool" = wineboot ] && touch "\$WINEPREFIX/system.reg"
 exit 0
 TOOL
@@ -58,9 +59,16 @@ check "... by wineboot -u, keeping what is in it" called "wineboot -u"
 check "... keeping what is in it, then marked" test -e "$p/users_own" -a -f "$p/.made" -a ! -e "$p/.making"
 
 p=$work/failing
-make "$p" BOOT_FAILS=1
-check "a failed making says so" said "could not make the Wine prefix $p"
+make "$p" BOOT_FAILS=1 WINE_BOOT_ATTEMPTS=2
+check "a failed making says so" said "could not make the Wine prefix $p (2 tries)"
+check "... after as many tries as a start gets" test "$(grep -c '^wineboot -i' "$work/calls")" = 2
 check "a failed new prefix is removed" test ! -e "$p"
+
+p=$work/failing_once
+touch "$work/fail_once"
+make "$p"
+check "a making that failed is tried again, saying so" said "making the Wine prefix $p again (attempt 2 of 3)"
+check "... from nothing, and then counts as made" test -f "$p/.made" -a ! -e "$p/.making"
 
 p=$work/older_failing
 mkdir -p "$p" && touch "$p/system.reg" "$p/users_own"
