@@ -23,9 +23,7 @@ IFS=';' read -ra own_prefixes <<<"$(cached TEST_OWN_WINEPREFIXES)"
 bash "$root/tests/wine_prefixes.sh" "$root" "$WINEPREFIX" "${own_prefixes[@]}"
 # One Wine session for the run, stopped at the end only if started here.
 session_for_this_script
-user_status=0
-wait $user_boot || user_status=$?
-[ $user_status -eq 0 ] && stop_at_exit "$WINE_USER_PREFIX"
+if wait $user_boot; then stop_at_exit "$WINE_USER_PREFIX"; fi
 cd "$root/build"
 # Half as many tests at once as there are processors (two at least): Wine's
 # programs, emulated, get no more done side by side than that (on 8 cores

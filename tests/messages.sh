@@ -24,20 +24,17 @@ printf 'click 100 100\ndraw\n' >"$work/no_area.txt"
 printf 'set 300 5\ndraw\n' >"$work/token.txt"
 # The cases run one at a time (each is a Wine process start or two, most of
 # its time): the four parts run side by side, and emulated Wine gets no
-# more done with more processes at once. They are judged once all have ended.
+# more done with more processes at once. They are judged once all have run.
 cases=0 seen=0
 check() {  # check STATUS STREAM WORDS -- COMMAND...
   seen=$((seen + 1))
   [ $((seen % 4)) -eq $((part % 4)) ] || return 0
-  while [ -n "$(jobs -rp)" ]; do wait -n; done
   local n=$((cases += 1))
   printf '%s\n' "$1" "$2" "$3" >"$work/$n.want"
   shift 4
   echo "$*" >"$work/$n.command"
-  {
-    "$@" >"$work/$n.out" 2>"$work/$n.err"
-    echo $? >"$work/$n.status"
-  } &
+  "$@" </dev/null >"$work/$n.out" 2>"$work/$n.err"
+  echo $? >"$work/$n.status"
 }
 judge() {
   local n want stream words status file passed=0 failed=0
@@ -156,5 +153,4 @@ check 2 err "^error: --window takes the NN of \[WindowNN\], a whole number from 
 check 2 err "^error: no panel sub-command \"paint\" \(draw, view, check\)" -- "$run" "$bench" panel "$panel" paint
 check 2 err "^error: the picture's name must end in .png or .bmp, not \"Latitude=0\"" -- "$run" "$bench" panel "$panel" draw Latitude=0
 check 2 err "has no gauge named \"nope\"; its gauges: vaneo2" -- "$run" "$bench" dump "$homing!nope"
-wait
 judge
