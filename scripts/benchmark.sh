@@ -3,19 +3,20 @@
 # per second, module sizes and imports; then how long bench check takes on
 # each module and how many inputs it tried; then a panel's check beside one
 # module's. Build first (scripts/build.sh).
-#   benchmark.sh [--quick]   --quick: a first look, each check with 1 second
-#                            of inputs and the panel of 4 gauges, not 20
+#   benchmark.sh [--quick]   --quick: a first look, each figure timed for
+#                            0.05 s, not 0.3, each check with 1 second of
+#                            inputs and the panel of 4 gauges, not 20
 set -euo pipefail
-seconds=10 copies=10 panel_seconds=2
+seconds=10 copies=10 panel_seconds=2 figure_seconds=0.3
 case "${1:-}" in
   "") ;;
-  --quick) seconds=1 copies=2 panel_seconds=1 ;;
+  --quick) seconds=1 copies=2 panel_seconds=1 figure_seconds=0.05 ;;
   *) echo "usage: benchmark.sh [--quick]" >&2; exit 2 ;;
 esac
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/wine-env.sh"
 "$root/scripts/wine-run.sh" "$root/build/tests/benchmark.exe" "$root/dist/Sumpmeter1.dll" \
-  "$root/dist/vaneo2.gau"
+  "$root/dist/vaneo2.gau" "$figure_seconds"
 unit=seconds; [ $seconds = 1 ] && unit=second
 echo "bench check, with $seconds $unit of inputs:"
 for module in vaneo2.gau Sumpmeter1.dll; do

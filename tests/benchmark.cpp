@@ -7,12 +7,15 @@
 //   - each module's file size against its budget, what takes its bytes,
 //     and what it imports.
 //
-//   benchmark Sumpmeter1.dll vaneo2.gau
+//   benchmark Sumpmeter1.dll vaneo2.gau [SECONDS]
+// (SECONDS: how long each figure is timed for, 0.3 by default; less is a
+// rougher figure, sooner)
 // (the two panels and their gauges folders are where the build put them)
 #include <windows.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "bench/core/core.h"
@@ -29,8 +32,10 @@ double now() {
   return double(t.QuadPart) / double(f.QuadPart);
 }
 
-// Nanoseconds per call of f, over enough calls to take about 0.3 s, after
-// a few untimed ones (the first frame sets up fonts and caches).
+// Nanoseconds per call of f, over enough calls to take at least
+// `figure_seconds`, after a few untimed ones (the first frame sets up fonts
+// and caches).
+double figure_seconds = 0.3;
 template <class F>
 double per_call(F&& f) {
   for (long i = 0; i < 3; ++i) f(i);
@@ -39,7 +44,7 @@ double per_call(F&& f) {
     const double t0 = now();
     for (long i = 0; i < n; ++i) f(i);
     const double t = now() - t0;
-    if (t > 0.3) return t / n * 1e9;
+    if (t > figure_seconds) return t / n * 1e9;
     n *= 4;
   }
 }
@@ -100,7 +105,9 @@ PanelRate panel_rate(const char* cfg, const char* gauges) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return std::printf("usage: benchmark OIL_MODULE HOMING_MODULE\n"), 2;
+  if (argc == 4) figure_seconds = std::atof(argv[3]);
+  if ((argc != 3 && argc != 4) || !(figure_seconds > 0))
+    return std::printf("usage: benchmark OIL_MODULE HOMING_MODULE [SECONDS]\n"), 2;
   const PanelRate panels[] = {panel_rate(EXAMPLE_PANEL, EXAMPLE_GAUGES), panel_rate(FIXTURE_PANEL, FIXTURE_GAUGES)};
   // One host for both modules, as in a panel.
   Host host;

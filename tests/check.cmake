@@ -114,14 +114,18 @@ foreach(row IN LISTS CHECK_ROWS)
     set(verdict "verdict: ready\n$")
     set(exit_status 0)
   endif()
-  bench_run(bench_${name} ${exit_status} ARGS check $<TARGET_FILE:${name}> --seconds 1 ${options}
+  set(seconds ${BRIEFLY})
+  if(words MATCHES "^inputs")
+    set(seconds 1)
+  endif()
+  bench_run(bench_${name} ${exit_status} ARGS check $<TARGET_FILE:${name}> --seconds ${seconds} ${options}
             MATCH "(^|\n)${result} ${words}[^\n]*\n" "${verdict}")
 endforeach()
 
 # Slow on three frames in four: its median frame FAILs cost, and the memory
 # row, which it would keep for 90 s, is cut short.
 check_fixture(MOSTLY_SLOW)
-bench_run(bench_check_mostly_slow 1 ARGS check $<TARGET_FILE:check_mostly_slow> --seconds 1
+bench_run(bench_check_mostly_slow 1 ARGS check $<TARGET_FILE:check_mostly_slow> --seconds ${BRIEFLY}
           MATCH "\nPASS memory +[0-9]+ frames, [^\n]*\\(cut short: its frames take longer than the host's frame period\\)\n"
                 "\nFAIL cost +median frame [0-9.]+ ms over 100 frames \\(update and callbacks\\), [1-9][0-9][0-9]+\\.[0-9]% of the host's 55 ms frame period\n"
                 "verdict: not ready \\(1 failed, 0 warnings\\)\n$")
@@ -145,14 +149,14 @@ endforeach()
 # as the same fault; the check goes on after each to its verdict.
 check_fixture(NEVER_RETURNS)
 set(same "the same fault as the fpu row: the callback of element 2 \\(Needle\\) did not return within 1000 ms")
-bench_run(bench_check_never_returns 1 ARGS check $<TARGET_FILE:check_never_returns> --seconds 1 --timeout 1
+bench_run(bench_check_never_returns 1 ARGS check $<TARGET_FILE:check_never_returns> --seconds ${BRIEFLY} --timeout 1
           MATCH "\nFAIL fpu +the callback of element 2 \\(Needle\\) did not return within 1000 ms \\(likely cause: a loop [^\n]*\\) at its first update, with the host's own values. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_never_returns.dll\nFAIL inputs +${same} at its first update, with the host's own values. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_never_returns.dll\nFAIL clicks +${same}. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_never_returns.dll click=0,0\nFAIL reload +${same} at its first update, with the host's own values. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_never_returns.dll\nFAIL memory +${same} at its first update[^\n]*\nFAIL cost +${same} at its first update[^\n]*\nverdict: not ready \\(6 failed, 0 warnings. 5 of the failures met a fault an earlier row found\\)\n$")
 
 # A module whose module_init never returns: the rows that read the file
 # run, the records row says where it hung, the rest are not run.
 check_fixture(INIT_NEVER_RETURNS)
 set(not_run "not run: loading it did not return \\(the records row says why\\)\n")
-bench_run(bench_check_init_never_returns 1 ARGS check $<TARGET_FILE:check_init_never_returns> --seconds 1 --timeout 1
+bench_run(bench_check_init_never_returns 1 ARGS check $<TARGET_FILE:check_init_never_returns> --seconds ${BRIEFLY} --timeout 1
           MATCH "^PASS file +[^\n]*\nPASS imports +nothing\nFAIL relocation +${not_run}FAIL records +as it was loaded and installed, module_init did not return within 1000 ms \\(likely cause: a loop [^\n]*\\)\nFAIL routines +${not_run}FAIL fpu +${not_run}FAIL inputs +${not_run}FAIL clicks +${not_run}FAIL reload +${not_run}FAIL memory +${not_run}FAIL cost +${not_run}verdict: not ready \\(9 failed, 0 warnings\\)\n$")
 
 # A module whose module_deinit never returns: unloading it is tried once,
@@ -160,7 +164,7 @@ bench_run(bench_check_init_never_returns 1 ARGS check $<TARGET_FILE:check_init_n
 # unloaded after that, so the other rows run on copies and pass, and the
 # check ends with its verdict.
 check_fixture(DEINIT_NEVER_RETURNS)
-bench_run(bench_check_deinit_never_returns 1 ARGS check $<TARGET_FILE:check_deinit_never_returns> --seconds 1 --timeout 1
+bench_run(bench_check_deinit_never_returns 1 ARGS check $<TARGET_FILE:check_deinit_never_returns> --seconds ${BRIEFLY} --timeout 1
           MATCH "\nPASS relocation [^\n]*\nPASS records [^\n]*\nPASS routines [^\n]*\n(PASS|WARN) fpu [^\n]*\nPASS inputs [^\n]*\nPASS clicks [^\n]*\nFAIL reload +module_deinit did not return within 1000 ms \\(likely cause: [^\n]*\\) as FreeLibrary unloaded it, after it had loaded and installed its gauges\nPASS memory [^\n]*\n(PASS|WARN) cost [^\n]*\nverdict: not ready \\(1 failed, [0-9] warnings\\)\n$")
 
 # A module that loads once and whose entry routine refuses a second load in
@@ -168,7 +172,7 @@ bench_run(bench_check_deinit_never_returns 1 ARGS check $<TARGET_FILE:check_dein
 # other row runs on a first load (in a fresh worker) and passes.
 check_fixture(SECOND_LOAD)
 target_link_options(check_second_load PRIVATE -Wl,--entry,_fixture_entry@12)
-bench_run(bench_check_second_load 1 ARGS check $<TARGET_FILE:check_second_load> --seconds 1
+bench_run(bench_check_second_load 1 ARGS check $<TARGET_FILE:check_second_load> --seconds ${BRIEFLY}
           MATCH "^PASS file[^\n]*\nPASS imports[^\n]*\nPASS relocation +moved from [^\n]*\nPASS records[^\n]*\nPASS routines[^\n]*\nPASS fpu[^\n]*\nPASS inputs[^\n]*\nPASS clicks[^\n]*\nFAIL reload +the module refuses a second load in one process: loaded again after FreeLibrary, the entry routine refused the load \\(it returned FALSE\\) \\(likely cause: its entry routine \\(DllMain\\) refuses a load when it finds a mark an earlier load left[^\n]*\\). the simulator loads a module again in its one process[^\n]*\nPASS memory[^\n]*\nPASS cost[^\n]*\nverdict: not ready \\(1 failed, 0 warnings\\)\n$")
 
 # Elements that reach outside the gauge's 64 x 40 face (fixtures/overhang.rc):
@@ -198,7 +202,7 @@ foreach(row IN LISTS OVERHANG_ROWS)
   target_compile_definitions(${name} PRIVATE ${defines})
   target_sources(${name} PRIVATE fixtures/overhang.rc)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
-  bench_run(bench_${name} ${exit_status} ARGS check $<TARGET_FILE:${name}> --seconds 1 MATCH "\n${words}")
+  bench_run(bench_${name} ${exit_status} ARGS check $<TARGET_FILE:${name}> --seconds ${BRIEFLY} MATCH "\n${words}")
 endforeach()
 set_source_files_properties(fixtures/overhang.rc PROPERTIES OBJECT_DEPENDS
   "${CMAKE_CURRENT_SOURCE_DIR}/fixtures/three_gauges/middle.bmp;${CMAKE_CURRENT_SOURCE_DIR}/fixtures/three_gauges/needle.bmp")
@@ -215,7 +219,7 @@ foreach(row "HEADER_OUTSIDE|gauge header" "FAILURES_OUTSIDE|failure list" "POINT
   string(TOLOWER "check_${kind}" name)
   set(said "element 2 \\(Needle\\): its ${field} pointer 0*1000 lies outside the module\n")
   bench_run(bench_dump_${name} 1 ARGS dump $<TARGET_FILE:${name}> MATCH "fault: ${said}" "FAULTS FOUND\n$")
-  bench_run(bench_${name} 1 ARGS check $<TARGET_FILE:${name}> --seconds 1 MATCH "\nFAIL records +${said}")
+  bench_run(bench_${name} 1 ARGS check $<TARGET_FILE:${name}> --seconds ${BRIEFLY} MATCH "\nFAIL records +${said}")
 endforeach()
 
 # One fault, met by every row that calls the callback: the first says its
@@ -223,15 +227,15 @@ endforeach()
 # under another FPU state is the same fault; a fault the host's own values
 # show needs no random input to replay), and the verdict counts them.
 set(same "the same fault as the fpu row: the callback of element 2 \\(Needle\\) removed 0 bytes of arguments, not 4")
-bench_run(bench_check_wrong_cleanup_rows 1 ARGS check $<TARGET_FILE:check_wrong_cleanup> --seconds 1
+bench_run(bench_check_wrong_cleanup_rows 1 ARGS check $<TARGET_FILE:check_wrong_cleanup> --seconds ${BRIEFLY}
           MATCH "\nFAIL fpu +the callback of element 2 \\(Needle\\) removed 0 bytes of arguments, not 4 \\(likely cause: [^\n]*\\)\nFAIL inputs +${same}. any input shows it: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_wrong_cleanup.dll\nFAIL clicks +${same}. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_wrong_cleanup.dll click=0,0\nFAIL reload +${same} \\(uninstalled and installed again\\)\nFAIL memory +${same}\nFAIL cost +${same}\nverdict: not ready \\(6 failed, 0 warnings. 5 of the failures met a fault an earlier row found\\)\n$")
-bench_run(bench_check_fpu_control_rows 1 ARGS check $<TARGET_FILE:check_fpu_control> --seconds 1
+bench_run(bench_check_fpu_control_rows 1 ARGS check $<TARGET_FILE:check_fpu_control> --seconds ${BRIEFLY}
           MATCH "\nFAIL fpu +the callback of element 2 \\(Needle\\) changed the FPU control word from 0x[0-9A-F]+ to 0x037F \\(likely cause: [^\n]*\\)\nFAIL inputs +the same fault as the fpu row: the callback of element 2 \\(Needle\\) changed the FPU control word from 0x[0-9A-F]+ to 0x037F. replay: [^\n]*\n(PASS [^\n]*\n)+verdict: not ready \\(2 failed, 0 warnings. 1 of the failures met a fault an earlier row found\\)\n$")
 # Two faults: the mouse handler's is a finding of its own, not the
 # callback's control word met again (the fpu row clicks too, twice on each
 # fresh load, so never the third time).
 check_fixture(FPU_CONTROL THIRD_CLICK)
-bench_run(bench_check_two_faults 1 ARGS check $<TARGET_FILE:check_fpu_control_third_click> --seconds 1
+bench_run(bench_check_two_faults 1 ARGS check $<TARGET_FILE:check_fpu_control_third_click> --seconds ${BRIEFLY}
           MATCH "\nFAIL fpu +the callback of element 2 \\(Needle\\) changed the FPU control word from 0x[0-9A-F]+ to 0x037F \\(likely cause: [^\n]*\nFAIL inputs +the same fault as the fpu row: [^\n]*\nFAIL clicks +the mouse handler: [^\n]* at check_fpu_control_third_click.dll\\+0x[0-9A-F]+ \\(likely cause: [^\n]*\n"
                 "verdict: not ready \\(3 failed, 0 warnings. 1 of the failures met a fault an earlier row found\\)\n$")
 
@@ -243,7 +247,7 @@ foreach(kind MISSING_IMPORT MISSING_FUNCTION FIXED_BASE)
             MATCH "^error: [^\n]*${name}.dll: Windows refused to load it: ${REFUSED_${kind}}\n$")
 endforeach()
 set(not_run "not run: Windows refused to load it \\(the relocation row says why\\)\n")
-bench_run(bench_check_refused_rows 1 ARGS check $<TARGET_FILE:check_fixed_base> --seconds 1
+bench_run(bench_check_refused_rows 1 ARGS check $<TARGET_FILE:check_fixed_base> --seconds ${BRIEFLY}
           MATCH "^PASS file +[^\n]*, bitmaps not read \\(it does not load\\)\nPASS imports +nothing\nFAIL relocation +Windows refused to load it: ${REFUSED_FIXED_BASE}\nFAIL records +${not_run}FAIL routines +${not_run}FAIL fpu +${not_run}FAIL inputs +${not_run}FAIL clicks +${not_run}FAIL reload +${not_run}FAIL memory +${not_run}FAIL cost +${not_run}verdict: not ready \\(9 failed, 0 warnings\\)\n$")
 
 # TWO_VARIABLES: a signalling NaN in one variable is remembered while the
@@ -253,7 +257,7 @@ bench_run(bench_check_refused_rows 1 ARGS check $<TARGET_FILE:check_fixed_base> 
 foreach(kind SOUND INEXACT TWO_VARIABLES FLOOR)
   check_fixture(${kind})
   string(TOLOWER "check_${kind}" name)
-  bench_run(bench_${name} 0 ARGS check $<TARGET_FILE:${name}> --seconds 1
+  bench_run(bench_${name} 0 ARGS check $<TARGET_FILE:${name}> --seconds ${BRIEFLY}
             MATCH "^PASS file[^\n]*\nPASS imports[^\n]*\nPASS relocation[^\n]*\nPASS records[^\n]*\nPASS routines[^\n]*\n(PASS|WARN) fpu[^\n]*\nPASS inputs[^\n]*\nPASS clicks[^\n]*\nPASS reload[^\n]*\nPASS memory[^\n]*\nPASS cost[^\n]*\nverdict: ready\n$")
 endforeach()
 # The control raises nothing and gives the same under every FPU state.
@@ -274,7 +278,7 @@ set_tests_properties(bench_check_json PROPERTIES FIXTURES_REQUIRED check_json)
 # A module that fails one row and warns on none, given by a Windows path
 # with backslashes: the JSON holds that path and says "not ready".
 string(REPLACE "/" "\\" windows_path "Z:${CMAKE_CURRENT_BINARY_DIR}/check_extra_export.dll")
-bench_run(bench_check_json_failing 1 ARGS check ${windows_path} --seconds 1
+bench_run(bench_check_json_failing 1 ARGS check ${windows_path} --seconds ${BRIEFLY}
           --json ${CMAKE_CURRENT_BINARY_DIR}/check_failing.json MATCH "verdict: not ready \\(1 failed, 0 warnings\\)\n$")
 set_tests_properties(bench_check_json_failing PROPERTIES FIXTURES_SETUP check_json_failing)
 add_test(NAME bench_check_json_failing_rows
@@ -310,7 +314,11 @@ foreach(row IN LISTS JSON_ENDS)
   add_test(NAME bench_check_json_${case}_stale
            COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/stale_check.json ${json})
   set_tests_properties(bench_check_json_${case}_stale PROPERTIES FIXTURES_SETUP check_json_${case}_stale)
-  bench_run(bench_check_json_${case} ${exit_status} ARGS check ${module}${after} --seconds 1 --json ${json} ${options})
+  set(seconds ${BRIEFLY})
+  if(replay STREQUAL "inputs")
+    set(seconds 1)
+  endif()
+  bench_run(bench_check_json_${case} ${exit_status} ARGS check ${module}${after} --seconds ${seconds} --json ${json} ${options})
   set_tests_properties(bench_check_json_${case} PROPERTIES FIXTURES_REQUIRED check_json_${case}_stale
                                                           FIXTURES_SETUP check_json_${case})
   set(more)

@@ -13,7 +13,7 @@ copies() {
   find "$WINEPREFIX/drive_c" -name 'bench-check-*' -type f -exec cmp -s "$module" {} \; -print 2>/dev/null
 }
 copies | while read -r old; do rm -f "$old"; done
-out=$("$root/scripts/wine-run.sh" "$bench" check "$module" --seconds 1 2>&1)
+out=$("$root/scripts/wine-run.sh" "$bench" check "$module" --seconds 0.2 2>&1)
 status=$?
 failed=0
 # The last row runs a copy, which faults too.

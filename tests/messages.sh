@@ -81,11 +81,11 @@ check 2 err "token.txt:1: token 300 $out_of_range" -- "$run" "$bench" scenario "
 # An option without its value or with a wrong one, a missing or extra
 # argument: what is wrong, on one line alone.
 check 2 errline "^error: --json needs a file name; see --help\$" -- "$run" "$bench" check "$homing" --json
-check 2 errline "^error: --seconds needs a whole number from 1 to 3600; see --help\$" -- "$run" "$bench" check "$homing" --seconds
-check 2 errline "^error: --seconds needs a whole number from 1 to 3600; see --help\$" \
+check 2 errline "^error: --seconds needs a number of seconds from 0.1 to 3600; see --help\$" -- "$run" "$bench" check "$homing" --seconds
+check 2 errline "^error: --seconds needs a number of seconds from 0.1 to 3600; see --help\$" \
   -- "$run" "$bench" check "$homing" --seconds --json "$work/c.json"
 check 2 errline "^error: --smooth is for bench panel's draw and view; see --help\$" -- "$run" "$bench" draw "$homing" "$work/s.png" --smooth
-check 2 errline "^error: --seconds takes a whole number from 1 to 3600, not \"0\"; see --help\$" -- "$run" "$bench" check "$homing" --seconds 0
+check 2 errline "^error: --seconds takes a number of seconds from 0.1 to 3600, not \"0.09\"; see --help\$" -- "$run" "$bench" check "$homing" --seconds 0.09
 # A --json file that cannot be written is found before the check runs.
 check 2 err "^error: cannot write the --json file [^ ]*/no_folder/c.json: No such file or directory\$" \
   -- "$run" "$bench" check "$homing" --json "$work/no_folder/c.json"

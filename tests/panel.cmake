@@ -41,7 +41,7 @@ bench_run(bench_panel_deinit_hangs 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixt
 # named with its line; gauges that only touch do not overlap, and a gauge
 # that reaches the window's edge exactly is inside).
 set(PANEL_CFG ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/panel.cfg)
-bench_run(bench_panel_check 0 ARGS panel ${PANEL_CFG} --gauges ${PANEL_GAUGES} check --seconds 1
+bench_run(bench_panel_check 0 ARGS panel ${PANEL_CFG} --gauges ${PANEL_GAUGES} check --seconds ${BRIEFLY}
           --json ${CMAKE_CURRENT_BINARY_DIR}/panel_check.json
           MATCH "^PASS panel      5 gauge lines from 3 modules, every one found, inside the 320 x 128 window, none overlapping\n"
                 "\nmodule [^\n]*vaneo2.gau, gauge vaneo2:\nPASS file" "\nmodule [^\n]*three_gauges.dll, gauges left, middle and right:\n"
@@ -55,22 +55,22 @@ add_test(NAME bench_panel_check_json
          COMMAND ${CMAKE_COMMAND} -DJSON=${CMAKE_CURRENT_BINARY_DIR}/panel_check.json -DPANEL=${PANEL_CFG}
                  -DVERDICT=ready -DVERSION=${PROJECT_VERSION} -DROWS=55 -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
 set_tests_properties(bench_panel_check_json PROPERTIES FIXTURES_REQUIRED panel_check_json)
-bench_run(bench_panel_check_faulty 1 ARGS panel ${PANEL_CFG} --gauges ${PANEL_GAUGES_FAULTY} check --seconds 1
+bench_run(bench_panel_check_faulty 1 ARGS panel ${PANEL_CFG} --gauges ${PANEL_GAUGES_FAULTY} check --seconds ${BRIEFLY}
           MATCH "^PASS panel " "\nFAIL routines   middle: gauge_generate \\(round 1\\) called generate_elements\\([0-9A-F]+ 00000000\\)" "\nPASS routines   right: "
                 "verdict: not ready \\(1 failed, [0-9]+ warnings\\)\n$")
 # The same module, the window naming its left and right gauges only: the
 # faulty middle gauge is not checked, and the window is ready.
 bench_run(bench_panel_check_unused_gauge 0 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/unused_gauge.cfg
-          --gauges ${PANEL_GAUGES_FAULTY} check --seconds 1
+          --gauges ${PANEL_GAUGES_FAULTY} check --seconds ${BRIEFLY}
           MATCH "\nmodule [^\n]*three_gauges.dll, gauges left and right:\n" "\nPASS routines   right: "
                 "\nPASS together   module_init once for all 2 gauges" "verdict: ready\n$"
           NOMATCH "middle")
 # A right edge past the largest 32-bit int is past the window.
 bench_run(bench_panel_check_far_right 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/far_right.cfg
-          --gauges ${PANEL_GAUGES} check --seconds 1
+          --gauges ${PANEL_GAUGES} check --seconds ${BRIEFLY}
           MATCH "^FAIL panel      [^\n]*far_right.cfg:5: gauge00's rectangle \\(1073741824, 10 to 1073741824, 110 in pixels\\) reaches outside the 320 x 128 window\n")
 bench_run(bench_panel_check_placed_wrong 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/overlap.cfg
-          --gauges ${PANEL_GAUGES} check --seconds 1
+          --gauges ${PANEL_GAUGES} check --seconds ${BRIEFLY}
           MATCH "^FAIL panel      [^\n]*overlap.cfg:9: gauge03's rectangle \\(225, 8 to 321, 68 in pixels\\) reaches outside the 320 x 128 window"
                 "overlap.cfg:8: gauge02 overlaps gauge01 of line 7[;\n]"
           NOMATCH "overlaps gauge00|gauge04|verdict: ready")
@@ -83,7 +83,7 @@ set(PANEL_GAUGES_CLEANUP ${CMAKE_CURRENT_BINARY_DIR}/panel_gauges_cleanup)
 gauges_folder(panel_gauges_cleanup ${PANEL_GAUGES_CLEANUP} vaneo2 check_wrong_cleanup)
 set(cleanup_fault "check_wrong_cleanup!broken \\(gauge01, line 7\\): the callback of element 2 \\(Needle\\) removed 0 bytes of arguments, not 4")
 bench_run(bench_panel_check_gauge_at_fault 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/wrong_cleanup.cfg
-          --gauges ${PANEL_GAUGES_CLEANUP} check --seconds 1 --json ${CMAKE_CURRENT_BINARY_DIR}/panel_check_cleanup.json
+          --gauges ${PANEL_GAUGES_CLEANUP} check --seconds ${BRIEFLY} --json ${CMAKE_CURRENT_BINARY_DIR}/panel_check_cleanup.json
           MATCH "\nthe window together:\nFAIL inputs     ${cleanup_fault} \\(likely cause: [^\n]*\\). updated while vaneo2!vaneo2 \\(gauge00, line 6\\) was fuzzed, after:[^\n]*\n"
                 "\nFAIL clicks     the same fault as the inputs row: ${cleanup_fault} \\(a click at [0-9]+, [0-9]+, the centre of vaneo2!vaneo2 \\(gauge00, line 6\\), then a frame\\)\n"
                 "\nFAIL memory     the same fault as the inputs row: ${cleanup_fault}\nFAIL cost       the same fault as the inputs row: ${cleanup_fault}\nverdict: "
@@ -112,14 +112,14 @@ bench_run(bench_panel_named_in_cases 0 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fi
           MATCH "^drawn: 3 of 3 gauge lines\nno faults\n$")
 # Gauges that touch on every side do not overlap.
 bench_run(bench_panel_check_touching 0 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/touching.cfg
-          --gauges ${PANEL_GAUGES} check --seconds 1
+          --gauges ${PANEL_GAUGES} check --seconds ${BRIEFLY}
           MATCH "^PASS panel      5 gauge lines from 3 modules, every one found, inside the 320 x 128 window, none overlapping\n"
                 "verdict: ready\n$")
 # The panel row names every line it could not use, as draw does, and the
 # rectangle of a line naming the first line's gauge again, at that gauge's
 # size; a module that is not there gets no rows of its own.
 set(broken ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/broken_lines.cfg)
-bench_run(bench_panel_check_broken_lines 1 ARGS panel ${broken} --gauges ${PANEL_GAUGES} check --seconds 1
+bench_run(bench_panel_check_broken_lines 1 ARGS panel ${broken} --gauges ${PANEL_GAUGES} check --seconds ${BRIEFLY}
           MATCH "^FAIL panel      [^\n]*broken_lines.cfg:8: gauge01: y is not a whole number: \"eight\"; [^\n]*broken_lines.cfg:9: gauge02: no module no_such_module in [^\n]*; [^\n]*broken_lines.cfg:10: gauge03: three_gauges.dll has no gauge \"centre\" \\(its gauges: left, middle, right\\); [^\n]*broken_lines.cfg:12: gauge05 names vaneo2!vaneo2 again, as gauge00 on line 7 does: [^\n]*; [^\n]*broken_lines.cfg:12: gauge05's rectangle \\(270, 70 to 333, 133 in pixels\\) reaches outside the 320 x 128 window\n"
                 "\nmodule [^\n]*vaneo2.gau, gauge vaneo2:\n" "\nmodule [^\n]*three_gauges.dll, gauge right:\n"
                 "verdict: not ready"

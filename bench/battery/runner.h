@@ -15,7 +15,7 @@
 #include "bench/battery/row.h"
 
 struct CheckSettings {
-  int seconds = 10;            // how long the inputs are fuzzed, per gauge
+  double seconds = 10;         // how long the inputs are fuzzed, per gauge
   uint32_t timeout_ms = 5000;  // one call into the module
   std::string json;            // --json FILE: the rows for a program; empty for none
   std::string rows_file;       // the rows for a panel's check that runs this one in a worker

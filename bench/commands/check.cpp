@@ -1,4 +1,4 @@
-// bench check MODULE[!GAUGE] [--seconds N] [--json FILE]: is a gauge module
+// bench check MODULE[!GAUGE] [--seconds S] [--json FILE]: is a gauge module
 // ready to hand to pilots? One line per property (the rows are listed in
 // bench/battery/rows.cpp, each in the file of its family), each PASS, WARN
 // or FAIL with what was found (for a FAIL the first input that shows it,

@@ -14,7 +14,7 @@
 struct Options {
   int scale = 1;                // --scale N: pictures enlarged N times
   uint32_t timeout_ms = 5000;   // --timeout SECONDS: one call into the module
-  int seconds = 10;             // --seconds N: how long check fuzzes the inputs
+  double seconds = 10;          // --seconds S: how long check fuzzes the inputs
   std::string json;             // --json FILE: check's rows for a program
   std::string rows;             // --rows FILE: check's rows for the panel's check that runs it
   std::string only;             // --only A|B: the gauges of the module that panel's check checks

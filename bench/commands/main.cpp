@@ -5,10 +5,10 @@
 //   bench draw MODULE OUT.png [--scale N] [VARIABLE=VALUE | click=X,Y]...
 //   bench scenario MODULE FILE OUT_DIR [--scale N]   (see scenario.h)
 //   bench view MODULE [--scale N] [VARIABLE=VALUE]...  (a live window, view.cpp)
-//   bench check MODULE [--seconds N] [--json FILE]     (ready to ship? check.cpp)
+//   bench check MODULE [--seconds S] [--json FILE]     (ready to ship? check.cpp)
 //   bench panel PANEL.CFG [--window NN] [--gauges DIR] draw OUT.png [VARIABLE=VALUE | click=X,Y]...
 //   bench panel PANEL.CFG [--window NN] [--gauges DIR] view [VARIABLE=VALUE]...  (panel.cpp)
-//   bench panel PANEL.CFG [--window NN] [--gauges DIR] check [--seconds N] [--json FILE] [VARIABLE=VALUE]...
+//   bench panel PANEL.CFG [--window NN] [--gauges DIR] check [--seconds S] [--json FILE] [VARIABLE=VALUE]...
 //   --timeout SECONDS: how long one call into the module may take (5)
 //   MODULE may be MODULE!GAUGE: that gauge of a module of several, by the
 //   name in its header, as panel.cfg names it
@@ -37,6 +37,7 @@
 #include <string>
 
 #include "bench/battery/runner.h"
+#include "bench/core/command_line.h"
 #include "bench/commands/command.h"
 
 namespace {
@@ -57,11 +58,11 @@ constexpr Command kCommands[] = {
     {"scenario", command_scenario, "MODULE FILE OUT_DIR [--scale N]",
      {"module", "scenario file", "folder for the frames"}, false},
     {"view", command_view, "MODULE [--scale N] [VARIABLE=VALUE]...", {"module"}, true},
-    {"check", command_check, "MODULE [--seconds N] [--json FILE]", {"module"}, false},
+    {"check", command_check, "MODULE [--seconds S] [--json FILE]", {"module"}, false},
     {"panel", command_panel,
      "PANEL.CFG [--window NN] [--gauges DIR] draw OUT.png|OUT.bmp [--scale N] [--smooth]\n"
      "             [VARIABLE=VALUE | click=X,Y]... | view [--scale N] [--smooth] [VARIABLE=VALUE]...\n"
-     "             | check [--seconds N] [--json FILE] [VARIABLE=VALUE]...\n"
+     "             | check [--seconds S] [--json FILE] [VARIABLE=VALUE]...\n"
      "             (--smooth: each gauge scaled into its rectangle by area, not nearest neighbour)",
      {"panel.cfg", "sub-command (draw, view or check)"}, true},
 };
@@ -71,6 +72,7 @@ void print_usage(FILE* to) {
     std::fprintf(to, "%s bench %s %s\n", &c == kCommands ? "usage:" : "      ", c.name, c.usage);
   std::fprintf(to,
                "       --timeout SECONDS: how long one call into the module may take (5)\n"
+               "       --seconds S: how long check fuzzes the inputs (10; 0.1 to 3600, as 0.5)\n"
                "variables, by name in any case or by token number:\n%s",
                known_variables().c_str());
 }
@@ -120,6 +122,17 @@ bool take_number(int& argc, char** argv, const char* name, int most, int& out, s
   return true;
 }
 
+// "--seconds S", or as it was when absent; false, with `problem` saying
+// why, when S is missing or not such a number (parse_seconds).
+bool take_seconds(int& argc, char** argv, double& out, std::string& problem) {
+  const std::string needs = "a number of seconds from 0.1 to 3600";
+  std::string text;
+  const int before = argc;
+  if (!take(argc, argv, "--seconds", needs, text, problem)) return false;
+  if (argc == before || parse_seconds(text, out)) return true;
+  return problem = "--seconds takes " + needs + ", not \"" + text + "\"", false;
+}
+
 int operand_count(const Command& c) {
   int count = 0;
   while (count < 3 && c.operands[count]) ++count;
@@ -153,7 +166,7 @@ bool take_options(int& argc, char** argv, Options& options, std::string& problem
   options.smooth = take_flag(argc, argv, "--smooth");
   if (!take_number(argc, argv, "--scale", 32, options.scale, problem) ||
       !take_number(argc, argv, "--timeout", 3600, timeout, problem) ||
-      !take_number(argc, argv, "--seconds", 3600, options.seconds, problem) ||
+      !take_seconds(argc, argv, options.seconds, problem) ||
       !take(argc, argv, "--json", "a file name", options.json, problem) ||
       !take(argc, argv, "--rows", "a file name", options.rows, problem) ||
       !take(argc, argv, "--only", "gauge names", options.only, problem) ||

@@ -1,4 +1,4 @@
-// bench panel PANEL.CFG [--window NN] [--gauges DIR] check [--seconds N]
+// bench panel PANEL.CFG [--window NN] [--gauges DIR] check [--seconds S]
 // [--json FILE] [VARIABLE=VALUE]...: is a panel window ready to fly? The
 // panel row (every line read, every module and gauge found, inside the
 // window, none overlapping), then each module the window names checked as

@@ -1,6 +1,7 @@
 // Command lines for people to paste.
 #include "bench/core/command_line.h"
 
+#include <cstdlib>
 #include <cstring>
 
 std::string shell_word(const std::string& word) {
@@ -18,4 +19,18 @@ std::string bench_command_line(const std::vector<std::string>& arguments) {
   std::string line = kBenchCommand;
   for (const std::string& a : arguments) line += " " + shell_word(a);
   return line;
+}
+
+bool parse_seconds(const std::string& text, double& seconds) {
+  int digits = 0, points = 0;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') ++digits;
+    else if (c == '.') ++points;
+    else return false;
+  }
+  if (!digits || points > 1 || text.back() == '.') return false;
+  const double s = std::strtod(text.c_str(), nullptr);
+  if (s < 0.1 || s > 3600) return false;
+  seconds = s;
+  return true;
 }

@@ -14,3 +14,8 @@ constexpr const char* kBenchCommand = "scripts/wine-run.sh dist/bench.exe";
 std::string shell_word(const std::string& word);
 // kBenchCommand, then the arguments ("dump", "three.dll!Right", ...).
 std::string bench_command_line(const std::vector<std::string>& arguments);
+
+// The value of --seconds: a decimal number of seconds from 0.1 to 3600
+// ("2", "0.5", ".5"), no sign, exponent, hex, infinity or NaN. False when
+// the text is not one (`seconds` is then left alone).
+bool parse_seconds(const std::string& text, double& seconds);
