@@ -114,10 +114,8 @@ foreach(row IN LISTS CHECK_ROWS)
     set(verdict "verdict: ready\n$")
     set(exit_status 0)
   endif()
-  set(seconds ${BRIEFLY})
-  if(words MATCHES "^inputs")
-    set(seconds 1)
-  endif()
+  string(REGEX MATCH "^[a-z]+" row "${words}")
+  check_seconds(seconds "${row}")
   bench_run(bench_${name} ${exit_status} ARGS check $<TARGET_FILE:${name}> --seconds ${seconds} ${options}
             MATCH "(^|\n)${result} ${words}[^\n]*\n" "${verdict}")
 endforeach()
@@ -314,10 +312,7 @@ foreach(row IN LISTS JSON_ENDS)
   add_test(NAME bench_check_json_${case}_stale
            COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/stale_check.json ${json})
   set_tests_properties(bench_check_json_${case}_stale PROPERTIES FIXTURES_SETUP check_json_${case}_stale)
-  set(seconds ${BRIEFLY})
-  if(replay STREQUAL "inputs")
-    set(seconds 1)
-  endif()
+  check_seconds(seconds "${replay}")
   bench_run(bench_check_json_${case} ${exit_status} ARGS check ${module}${after} --seconds ${seconds} --json ${json} ${options})
   set_tests_properties(bench_check_json_${case} PROPERTIES FIXTURES_REQUIRED check_json_${case}_stale
                                                           FIXTURES_SETUP check_json_${case})
@@ -341,4 +336,4 @@ bench_run(bench_check_not_a_module 2 ARGS check ${CMAKE_CURRENT_SOURCE_DIR}/fixt
 # A check that faults leaves no copy of the module behind.
 add_test(NAME bench_check_copies
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check_copies.sh ${CMAKE_SOURCE_DIR} $<TARGET_FILE:bench>
-                 $<TARGET_FILE:fault_null_write>)
+                 $<TARGET_FILE:fault_null_write> ${BRIEFLY})

@@ -3,9 +3,9 @@
 # first fault each row loads a copy of the file from Wine's Temp folder, and
 # the copies that faulted stay loaded until the check's process ends. Once
 # the check has ended, no copy of the module is left there.
-#   check_copies.sh ROOT BENCH MODULE
+#   check_copies.sh ROOT BENCH MODULE SECONDS (of inputs)
 set -uo pipefail
-root=$1 bench=$2 module=$3
+root=$1 bench=$2 module=$3 seconds=$4
 source "$root/scripts/wine-env.sh"
 # Other checks may run meanwhile: only copies of this very file count, and
 # those an earlier run left go first.
@@ -13,7 +13,7 @@ copies() {
   find "$WINEPREFIX/drive_c" -name 'bench-check-*' -type f -exec cmp -s "$module" {} \; -print 2>/dev/null
 }
 copies | while read -r old; do rm -f "$old"; done
-out=$("$root/scripts/wine-run.sh" "$bench" check "$module" --seconds 0.2 2>&1)
+out=$("$root/scripts/wine-run.sh" "$bench" check "$module" --seconds "$seconds" 2>&1)
 status=$?
 failed=0
 # The last row runs a copy, which faults too.

@@ -106,31 +106,35 @@ bool take(int& argc, char** argv, const char* name, const std::string& needs, st
   return true;
 }
 
-// "NAME N": N from 1 to `most`, or as it was when absent; false, with
-// `problem` saying why, when the value is missing or not such a number.
-bool take_number(int& argc, char** argv, const char* name, int most, int& out, std::string& problem) {
-  const std::string needs = "a whole number from 1 to " + std::to_string(most);
+// "NAME VALUE", VALUE read by `parse` (false for one it does not take), or
+// as it was when absent; false, with `problem` saying why, when the value
+// is missing or not taken.
+template <class Parse>
+bool take_parsed(int& argc, char** argv, const char* name, const std::string& needs, Parse parse,
+                 std::string& problem) {
   std::string text;
   const int before = argc;
   if (!take(argc, argv, name, needs, text, problem)) return false;
-  if (argc == before) return true;
-  char* end = nullptr;
-  const long n = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end || n < 1 || n > most)
-    return problem = std::string(name) + " takes " + needs + ", not \"" + text + "\"", false;
-  out = int(n);
-  return true;
+  if (argc == before || parse(text)) return true;
+  return problem = std::string(name) + " takes " + needs + ", not \"" + text + "\"", false;
 }
 
-// "--seconds S", or as it was when absent; false, with `problem` saying
-// why, when S is missing or not such a number (parse_seconds).
+// "NAME N": N from 1 to `most`.
+bool take_number(int& argc, char** argv, const char* name, int most, int& out, std::string& problem) {
+  const auto whole = [&](const std::string& text) {
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || n < 1 || n > most) return false;
+    out = int(n);
+    return true;
+  };
+  return take_parsed(argc, argv, name, "a whole number from 1 to " + std::to_string(most), whole, problem);
+}
+
+// "--seconds S" (parse_seconds).
 bool take_seconds(int& argc, char** argv, double& out, std::string& problem) {
-  const std::string needs = "a number of seconds from 0.1 to 3600";
-  std::string text;
-  const int before = argc;
-  if (!take(argc, argv, "--seconds", needs, text, problem)) return false;
-  if (argc == before || parse_seconds(text, out)) return true;
-  return problem = "--seconds takes " + needs + ", not \"" + text + "\"", false;
+  return take_parsed(argc, argv, "--seconds", "a number of seconds from 0.1 to 3600",
+                     [&](const std::string& text) { return parse_seconds(text, out); }, problem);
 }
 
 int operand_count(const Command& c) {
