@@ -15,37 +15,16 @@ WINE_NOISE='^(qemu: uncaught|wine client error|write: Bad file|\*\*\* stack smas
 # program's that has no newline (the newline is then QEMU's).
 QEMU_DEATH='^(.*)qemu: uncaught target signal [0-9]+ \([^)]*\) - [a-z ]+$'
 # Passes its input on, a line at a time, without that noise (with --all,
-# every line as it came). It ends with its input, or once the file ENDED is
+# every byte as it came). It ends with its input, or once the file ENDED is
 # there (the program has ended; a service it started may hold the pipe open
 # for ever) and nothing more is waiting: whatever the program wrote is read
-# first, however late a busy machine lets the relay run. A line not yet ended is kept until it is (read in pieces, a busy
-# machine can pause in the middle of one), or until the relay ends: then
-# what there is of it is passed on, so nothing of ours is lost.
-relay_output() {  # relay_output ENDED [--all]
-  local ended=$1 all=${2:-} line pending= status
-  trap 'printf "%s" "$pending"; exit 0' TERM
-  while :; do
-    IFS= read -r -t 0.1 line
-    status=$?
-    if [ $status -gt 128 ]; then  # a pause, perhaps in the middle of a line
-      pending+=$line
-      # (a relay that was not let run times out with input waiting: the
-      # program has ended only if none is)
-      if [ -e "$ended" ] && ! read -r -t 0; then
-        printf '%s' "$pending"
-        return 0
-      fi
-      continue
-    fi
-    line=$pending$line pending=
-    if [ -z "$all" ] && [[ $line =~ $QEMU_DEATH ]]; then
-      printf '%s' "${BASH_REMATCH[1]}"
-    elif [ -n "$all" ] || ! [[ $line =~ $WINE_NOISE ]]; then
-      printf '%s' "$line"
-      [ $status = 0 ] && printf '\n'
-    fi
-    [ $status = 0 ] || return 0  # the end
-  done
+# first, however late a busy machine lets the relay run. A line not yet
+# ended is kept until it is (read in pieces, a busy machine can pause in the
+# middle of one), or until the relay ends: then what there is of it is
+# passed on, so nothing of ours is lost. Run it in the background: it
+# becomes the relay process (TERM to $! ends it, passing on what it holds).
+relay_output() {  # relay_output ENDED [--all] &
+  exec perl "$wine_scripts/relay.pl" "$1" "${2:-}" "$WINE_NOISE" "$QEMU_DEATH"
 }
 if [ -n "${WINE_DISPLAY:-}" ]; then
   export DISPLAY="$WINE_DISPLAY"

@@ -29,19 +29,30 @@ verdict() {  # verdict PASSED WHAT
 # with a pause between, a line of ours that QEMU's ends, a line not yet
 # ended when the relay is stopped, and a relay held from running while the
 # program wrote its last words and ended, the pipe still held open by a
-# service. Each: what goes in, what must come out.
+# service, and a relay held from running each time it has read. Each: what
+# goes in, what must come out.
 source "$root/scripts/wine-env.sh"
 death='qemu: uncaught target signal 11 (Segmentation fault) - core dumped'
-relay_case() {  # relay_case [--all] WANT PIECE... (a pause between pieces)
+relay_case() {  # relay_case [--held-reads] [--all] WANT PIECE... (a pause between pieces)
   # STOP: the relay is sent TERM; HELD: it is stopped (SIGSTOP); ENDED: the
   # program has ended and the relay runs again: it must end by itself.
-  local all= want piece pid
+  # --held-reads: the relay is held from running for 0.2 s after every read
+  # it makes, with what it read (as a busy machine may hold it), for at
+  # most 10 s.
+  local all= want piece pid held=
+  [ "$1" = --held-reads ] && { held=1; shift; }
   [ "$1" = --all ] && { all=--all; shift; }
   want=$1
   shift
   mkfifo "$work/fifo"
   rm -f "$work/ended"
-  relay_output "$work/ended" $all <"$work/fifo" >"$work/got" &
+  if [ -n "$held" ]; then
+    timeout -s KILL 10 strace -f -qq -o /dev/null -e trace=read -e inject=read:delay_exit=200000 \
+      bash -c 'source "$1/scripts/wine-env.sh"; relay_output "$2" $3' - "$root" "$work/ended" "$all" \
+      <"$work/fifo" >"$work/got" &
+  else
+    relay_output "$work/ended" $all <"$work/fifo" >"$work/got" &
+  fi
   pid=$!
   exec 3>"$work/fifo"
   for piece in "$@"; do
@@ -70,6 +81,8 @@ relay_case 'our last line, no newline' 'our last line, no newline' STOP
 relay_case 'wine said\n' 'wine client error:800: write: Bad file descriptor\n' 'wine said\n'
 relay_case 'first\nlast words\r\nno newline' 'first\n' HELD 'last ' 'words\r\n' 'no newline' ENDED
 relay_case --all "first\n$death\n" 'first\n' HELD "$death\n" ENDED
+relay_case --held-reads 'ours\r\nmore\n' 'ours\r' '\nmore\n'
+relay_case --held-reads --all 'ours\r\nmore\n' 'ours\r' '\nmore\n'
 
 # A program whose helpers die from signal 11, run by wine-run.sh into files,
 # its two relays held from running (as a busy machine may) from before the
