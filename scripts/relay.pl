@@ -1,11 +1,16 @@
-# Passes standard input on to standard output for scripts/wine-run.sh (see
-# relay_output in wine-env.sh):
+# One of scripts/wine-run.sh's relays (relay_output in wine-env.sh starts
+# it): passes standard input on to standard output.
 #   perl relay.pl ENDED ALL NOISE DEATH
 # ALL non-empty: every byte, as it comes. Otherwise a line at a time, less
 # the lines that match NOISE; a line that matches DEATH gives only its
-# first group (the program's words before QEMU's), with no newline.
-# It ends with its input, on TERM, or once the file ENDED is there and
-# nothing is waiting. At each end, a line not yet ended is passed on.
+# first group (the program's words before QEMU's), with no newline. A line
+# not yet ended is kept until it is (a busy machine can pause in the middle
+# of one).
+# It ends with its input, on TERM, or once the file ENDED is there (the
+# program has ended; a service it started may hold the pipe open for ever)
+# and nothing is waiting: whatever the program wrote is read first, however
+# late a busy machine lets the relay run. At each end, a line not yet ended
+# is passed on, so nothing of ours is lost.
 #
 # Each read takes what the pipe holds and keeps it, however long the
 # relay is then held from running: a read that waits with a timeout and

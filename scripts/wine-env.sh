@@ -14,15 +14,9 @@ WINE_NOISE='^(qemu: uncaught|wine client error|write: Bad file|\*\*\* stack smas
 # QEMU's line for a process that died, which may follow a last line of the
 # program's that has no newline (the newline is then QEMU's).
 QEMU_DEATH='^(.*)qemu: uncaught target signal [0-9]+ \([^)]*\) - [a-z ]+$'
-# Passes its input on, a line at a time, without that noise (with --all,
-# every byte as it came). It ends with its input, or once the file ENDED is
-# there (the program has ended; a service it started may hold the pipe open
-# for ever) and nothing more is waiting: whatever the program wrote is read
-# first, however late a busy machine lets the relay run. A line not yet
-# ended is kept until it is (read in pieces, a busy machine can pause in the
-# middle of one), or until the relay ends: then what there is of it is
-# passed on, so nothing of ours is lost. Run it in the background: it
-# becomes the relay process (TERM to $! ends it, passing on what it holds).
+# One of wine-run.sh's relays (scripts/relay.pl says what it passes on and
+# when it ends). Run it in the background: it becomes the relay process
+# (TERM to $! ends it, passing on what it holds).
 relay_output() {  # relay_output ENDED [--all] &
   exec perl "$wine_scripts/relay.pl" "$1" "${2:-}" "$WINE_NOISE" "$QEMU_DEATH"
 }
