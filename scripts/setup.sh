@@ -29,14 +29,9 @@ fi
 # Wine for 32-bit Windows is itself a 32-bit Linux program. Where the kernel
 # runs no 32-bit code (some virtual machines), run it through QEMU's user
 # mode emulator instead, registered for 32-bit x86 executables.
-if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
-  misc=/proc/sys/fs/binfmt_misc
-  [ -e "$misc/register" ] || $sudo mount -t binfmt_misc binfmt_misc "$misc"
-  if [ ! -e "$misc/qemu-i386" ]; then
-    echo "setup: running 32-bit x86 programs through qemu-i386-static"
-    magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
-    mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-    echo ":qemu-i386:M::$magic:$mask:/usr/bin/qemu-i386-static:F" | $sudo tee "$misc/register" >/dev/null
-  fi
-  /usr/lib/wine/wine --version >/dev/null
+here=${0%/*}; [ "$here" = "$0" ] && here=.
+if [ "$(bash "$here/emulator.sh" kind)" = none ]; then
+  echo "setup: running 32-bit x86 programs through qemu-i386-static"
+  bash "$here/emulator.sh" register
 fi
+/usr/lib/wine/wine --version >/dev/null

@@ -1,8 +1,39 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test through CTest, with one Wine session
-# for the whole run.
+# for the whole run. The first line says how this machine runs Wine.
+#
+#   test.sh              as the machine runs Wine
+#   test.sh --emulated   through QEMU's user-mode emulator, on a machine whose
+#                        kernel runs 32-bit code itself: QEMU is registered
+#                        for 32-bit x86 programs for the run (every such
+#                        program started meanwhile goes through it) and
+#                        unregistered after
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+emulator="$root/scripts/emulator.sh"
+case "${1-}" in
+  "") ;;
+  --emulated)
+    if [ "$(bash "$emulator" kind)" = native ]; then
+      echo "test.sh: Wine runs natively here; this run registers QEMU's user-mode emulator for 32-bit programs, and unregisters it after"
+      bash "$root/scripts/setup.sh"
+      bash "$emulator" register
+      trap 'bash "$emulator" unregister' EXIT
+      status=0
+      bash "$0" || status=$?
+      exit $status
+    fi
+    ;;
+  *)
+    echo "usage: test.sh [--emulated] (see the top of $0)" >&2
+    exit 2
+    ;;
+esac
+case $(bash "$emulator" kind) in
+  native) echo "test.sh: Wine runs natively here (this kernel runs 32-bit x86 code)" ;;
+  emulated) echo "test.sh: Wine runs under QEMU's user-mode emulator here (32-bit x86 programs go through it)" ;;
+  *) echo "test.sh: this kernel runs no 32-bit x86 code: Wine will run under QEMU's user-mode emulator" ;;
+esac
 bash "$root/scripts/build.sh"
 # The tests run in a Wine prefix of their own (the build says where), so
 # nothing they do can stop a window, a check or a script of the user's.

@@ -20,6 +20,11 @@ set(REFUSED_FIXED_BASE "it has no relocation table, so it loads only at its pref
 # An exception's name and details, which Wine on an emulated processor
 # gets wrong now and then, ahead of the place it names.
 set(exception "[a-z][a-z ()-]+( [a-z]+ 0x[0-9A-F]+)? at")
+# A value as a replay writes it. Which of a gauge's faulting values the
+# inputs row meets first differs by machine (under some host FPU states a
+# neighbour of the value faults too): own_values_test pins the values it
+# must try, and the replay test that the one printed faults.
+set(number "-?[0-9]+(\\.[0-9]+)?(e[-+]?[0-9]+)?")
 
 # Each row: the fixture (and any options for its check), the result its
 # row must have, and the row's name with words its line must hold (a '.'
@@ -35,8 +40,8 @@ set(exception "[a-z][a-z ()-]+( [a-z]+ 0x[0-9A-F]+)? at")
 #
 # A fault at one value the gauge singles out, which no random draw lands
 # on: the inputs row tries each value of its own before drawing, so the
-# replay names the first that faults: a constant of the code (12345.678),
-# the next double above one (9000.5 + 2^-39), a needle table's row that no
+# replay names one that faults: a constant of the code (12345.678), the
+# next double above one (9000.5 + 2^-39), a needle table's row that no
 # code holds (6553.6), 40 PSI in the host's units (40 x 163.84), a whole
 # number its code compares a longitude on 2^32 a turn with (1234567 x
 # 65536).
@@ -69,11 +74,11 @@ set(CHECK_ROWS
   "HEAP_LEAK          |FAIL|memory +the process heap grew at each of 8 measurements, by 32000 bytes over 2000 frames \\(16 bytes a frame"
   "HEAP_STEP          |FAIL|memory +the process heap grew by 20480 bytes over 2000 frames \\(10.2 bytes a frame\\), rising at 1 of the 8 measurements after the first\n"
   "COMMIT_STEP        |FAIL|memory +committed memory grew by 155648 bytes over 2000 frames \\(77.8 bytes a frame\\), rising at 1 of the 8 measurements after the first\n"
-  "AT_CONSTANT        |FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_constant.dll( [^ ]+)* LubePressure=12345.678( fpu=0x[0-9A-F]+)?\n"
-  "BESIDE_CONSTANT    |FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_beside_constant.dll( [^ ]+)* LubePressure=9000.5000000000018( fpu=0x[0-9A-F]+)?\n"
-  "AT_TABLE_VALUE     |FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_table_value.dll( [^ ]+)* LubePressure=6553.6000000000004( fpu=0x[0-9A-F]+)?\n"
-  "AT_CONVERTED_CONSTANT|FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_converted_constant.dll( [^ ]+)* LubePressure=6553.6000000000004( fpu=0x[0-9A-F]+)?\n"
-  "AT_WHOLE_NUMBER    |FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_whole_number.dll( [^ ]+)* Longitude=80908582912( fpu=0x[0-9A-F]+)?\n"
+  "AT_CONSTANT        |FAIL|inputs +the callback of element 2 \\(Needle\\): ${exception} [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_constant.dll( [^ ]+)* LubePressure=${number}( fpu=0x[0-9A-F]+)?\n"
+  "BESIDE_CONSTANT    |FAIL|inputs +the callback of element 2 \\(Needle\\): ${exception} [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_beside_constant.dll( [^ ]+)* LubePressure=${number}( fpu=0x[0-9A-F]+)?\n"
+  "AT_TABLE_VALUE     |FAIL|inputs +the callback of element 2 \\(Needle\\): ${exception} [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_table_value.dll( [^ ]+)* LubePressure=${number}( fpu=0x[0-9A-F]+)?\n"
+  "AT_CONVERTED_CONSTANT|FAIL|inputs +the callback of element 2 \\(Needle\\): ${exception} [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_converted_constant.dll( [^ ]+)* LubePressure=${number}( fpu=0x[0-9A-F]+)?\n"
+  "AT_WHOLE_NUMBER    |FAIL|inputs +the callback of element 2 \\(Needle\\): ${exception} [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_whole_number.dll( [^ ]+)* Longitude=${number}( fpu=0x[0-9A-F]+)?\n"
   "HANG_ON_INPUT --timeout 1|FAIL|inputs +the callback of element 2 \\(Needle\\) did not return within 1000 ms \\(likely cause: a loop that does not end for what it was given, or a wait that is never answered: bound every loop and wait, and test for infinities and NaNs before a loop\\). replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_hang_on_input.dll( [^ ]+)* LubePressure=[^ ]+( fpu=0x[0-9A-F]+)?\n"
   "HANG_LATE --timeout 1|FAIL|memory +the same fault as the inputs row: the callback of element 2 \\(Needle\\) did not return within 1000 ms at update 100 of the row, with the host's own values \\(the updates before returned\\)\n"
   "WRONG_CLEANUP      |FAIL|fpu +the callback of element 2 \\(Needle\\) removed 0 bytes of arguments, not 4 \\(likely cause: it is declared without the host's calling convention: declare it stdcall, as the frame's HOST_CALL does, so that it removes its own arguments\\)\n"
@@ -134,13 +139,18 @@ bench_run(bench_dump_other_events 0 ARGS dump $<TARGET_FILE:check_other_events> 
           MATCH "^click at 9, 19: handler called\nclick at 10, 0: handler called\n" "no faults\n$")
 
 # A fault at a value of the gauge's own, found by the inputs row: its
-# replay, run with bench dump, meets the same fault.
+# replay, run with bench dump, meets the same fault; and the value each
+# module singles out is among those the row tries.
+set(own_value_modules)
 foreach(kind AT_CONSTANT BESIDE_CONSTANT AT_TABLE_VALUE AT_CONVERTED_CONSTANT AT_WHOLE_NUMBER)
   string(TOLOWER "check_${kind}" name)
   add_test(NAME bench_${name}_replay
            COMMAND ${CMAKE_COMMAND} -DRUNNER=${RUNNER} -DPROGRAM=$<TARGET_FILE:bench> -DMODULE=$<TARGET_FILE:${name}>
                    -DROW=inputs -P ${CMAKE_CURRENT_SOURCE_DIR}/check_replay.cmake)
+  list(APPEND own_value_modules $<TARGET_FILE:${name}>)
 endforeach()
+bench_test(own_values_test)
+add_test(NAME own_values COMMAND own_values_test ${own_value_modules})
 
 # A callback that never returns, whatever it is given: each row that calls
 # it fails on that, the first with its likely cause and a replay, the rest

@@ -6,7 +6,9 @@
 // has ended. The program's own output is known lines on both streams, the
 // last without its newline; its exit status is 3.
 //
-//   dying_helper MARK                 the program (MARK names its processes)
+//   dying_helper MARK [GO]            the program (MARK names its processes);
+//                                     with GO, a file it waits for before
+//                                     it writes anything
 //   dying_helper MARK now|after ID    a helper; after: once process ID ended
 #include <windows.h>
 
@@ -59,7 +61,9 @@ int main(int argc, char** argv) {
     }
     die_from_signal_11();
   }
-  if (argc != 2) return std::fprintf(stderr, "usage: dying_helper MARK\n"), 2;
+  if (argc != 2 && argc != 3) return std::fprintf(stderr, "usage: dying_helper MARK [GO]\n"), 2;
+  // Held until the caller has found this process and its readers.
+  while (argc == 3 && GetFileAttributesA(argv[2]) == INVALID_FILE_ATTRIBUTES) Sleep(20);
   std::printf("our output 1\n");
   std::fflush(stdout);
   std::fprintf(stderr, "our error 1\n");

@@ -86,11 +86,13 @@ relay_case --held-reads --all 'ours\r\nmore\n' 'ours\r' '\nmore\n'
 
 # A program whose helpers die from signal 11, run by wine-run.sh into files,
 # its two relays held from running (as a busy machine may) from before the
-# program writes until 2 s after it has ended.
-"$root/scripts/wine-run.sh" "$helper" "$mark" >"$work/out" 2>"$work/err" &
+# program writes until 2 s after it has ended. The program writes nothing
+# until the file go is there, so that it cannot end before it is found,
+# however fast the machine runs it.
+"$root/scripts/wine-run.sh" "$helper" "$mark" "Z:$work/go" >"$work/out" 2>"$work/err" &
 runner=$!
 relays= program=
-for _ in $(seq 1200); do  # a minute at most: the relays reading, the program's output open
+for _ in $(seq $((1200 * $(load_factor)))); do  # a minute at most, quiet: the relays reading, the program's output open
   relays= program=
   for child in $(pgrep -P $runner); do
     case $(readlink "/proc/$child/fd/0") in */out | */err) relays+=" $child"; continue ;; esac
@@ -101,11 +103,13 @@ for _ in $(seq 1200); do  # a minute at most: the relays reading, the program's 
 done
 if [ -n "$program" ]; then
   kill -STOP $relays
+  touch "$work/go"
   while kill -0 "$program" 2>/dev/null; do sleep 0.1; done
   sleep 2
   kill -CONT $relays
 else
-  verdict no "wine-run.sh's relays and program not found in a minute"
+  touch "$work/go"
+  verdict no "wine-run.sh's relays and program not found in a minute: $(ps -o pid,args --ppid $runner)"
 fi
 wait $runner
 status=$?
@@ -115,7 +119,7 @@ helpers_gone
 helpers_gone
 said=$(grep -o 'qemu: uncaught target signal 11 (' "$work/raw.err" | wc -l)  # the second may end our last line
 emulated=0
-grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-i386 2>/dev/null && emulated=2
+[ "$(bash "$root/scripts/emulator.sh" kind)" = emulated ] && emulated=2
 
 printf 'our output 1\nour output 2, after the helper died\n' >"$work/want.out"
 printf 'our error 1\nnote: a line of ours that names qemu: uncaught target signal 11 stays\nour last error, no newline' \

@@ -5,8 +5,9 @@
 # started again, and after the last attempt the start fails with a message
 # that says what to do. Both are made here by stopping the session's
 # processes (SIGSTOP), in a prefix of this test's own: the slow one eight
-# seconds in nine for its first 50 s (a boot that takes 7 s quiet then
-# takes longer than the 30 s a fixed limit once gave it), the stuck one
+# parts of the time in nine for four times as long as a boot takes here
+# unhindered (measured first: Wine run natively boots several times faster
+# than under QEMU), so that it takes at least twice as long; the stuck one
 # for good, its server stopped before the boot's first program starts (so
 # that no busy machine lets a quick boot slip past).
 #   wine_boot.sh ROOT PREFIX
@@ -62,17 +63,28 @@ start_throttled() {  # start_throttled HELD RUN FOR: the start's exit status
 bash "$session" make || { echo "FAILED: no Wine prefix to begin with"; exit 1; }
 bash "$session" stop  # a session left by an earlier run
 
-# Slow: held 4 s of every 4.5 for 50 s.
-start=$(date +%s)
-if start_throttled 4000 500 50; then
+# Unhindered, as the machine runs it now.
+start=$(ms)
+bash "$session" start 2>"$work/err" || fail "an unhindered boot failed: $(cat "$work/err")"
+quiet=$(($(ms) - start))
+bash "$session" stop
+
+# Slow: run a twentieth of an unhindered boot (a tenth to half a second),
+# held eight times as long, for four unhindered boots' time.
+run=$((quiet / 20))
+[ $run -lt 100 ] && run=100
+[ $run -gt 500 ] && run=500
+start=$(ms)
+if start_throttled $((8 * run)) $run $(((4 * quiet + 999) / 1000)); then
   passed=$((passed + 1))
 else
   fail "a slow boot was given up: $(cat "$work/err")"
 fi
 grep -q "again" "$work/err" && fail "a slow boot was started again: $(cat "$work/err")"
-took=$(($(date +%s) - start))
-echo "slow boot: $took s"
-[ $took -gt 30 ] || fail "the slow boot took $took s, no longer than 30 s: the test proves nothing"
+took=$(($(ms) - start))
+echo "boot: $quiet ms unhindered, $took ms slowed"
+[ $took -ge $((2 * quiet)) ] ||
+  fail "the slowed boot took $took ms, not twice the $quiet ms of an unhindered one: the test proves nothing"
 bash "$session" stop
 
 # Stuck: each attempt's boot meets a server stopped before its program

@@ -3,8 +3,10 @@
 # machine and as many times more as the machine is loaded over, so a busy
 # machine's slow start is waited for and a hung one on a quiet machine is
 # started again. The load is read from a file of /proc/loadavg's form
-# (WINE_LOADAVG), and the quiet limit made one second (WINE_BOOT_MOST), so
-# the same start is too slow on a "quiet" machine and in time on one
+# (WINE_LOADAVG), the quiet limit made one second (WINE_BOOT_MOST), and
+# each start made three seconds slower (a `wine` first in PATH that waits
+# before it runs Wine: a machine that runs Wine natively may boot in one),
+# so the same start is too slow on a "quiet" machine and in time on one
 # loaded a thousand times over. CASE is "loaded" or "quiet", so that the
 # two run side by side, each in a prefix of its own.
 #   wine_start_load.sh ROOT PREFIX CASE
@@ -19,6 +21,10 @@ failed=0 passed=0
 fail() { echo "FAILED: $*"; failed=$((failed + 1)); }
 bash "$session" make 2>/dev/null || { echo "FAILED: no prefix to begin with"; exit 1; }
 bash "$session" stop
+mkdir "$work/slow"
+printf '#!/usr/bin/env bash\nsleep 3\nPATH=%q exec wine "$@"\n' "$PATH" >"$work/slow/wine"
+chmod +x "$work/slow/wine"
+export PATH="$work/slow:$PATH"
 
 case $case in
   loaded)

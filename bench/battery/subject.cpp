@@ -57,8 +57,10 @@ LoadResult ModuleSubject::open(bool away, int alone) {
   seen = 0;
   // Named in what it reports as the user's file.
   // Its one load is moved off its base where it can be, for the
-  // relocation row.
-  LoadResult loaded = host->load(file, {.reserve_preferred_base = away || (!one_load.empty() && pe.reloc_size),
+  // relocation row. One with no relocations finds its base taken, as in a
+  // full panel: Windows refuses it on every machine, not only where
+  // something of the process happens to lie there.
+  LoadResult loaded = host->load(file, {.reserve_preferred_base = away || !pe.reloc_size || !one_load.empty(),
                                         .name = path.substr(path.find_last_of("/\\") + 1)});
   if (!loaded) return loaded;
   module = loaded.module;

@@ -276,11 +276,10 @@ LoadResult::Status Module::load(bool reserve_preferred_base, LoadResult& result)
     handle = nullptr;
     load_error = ERROR_INVALID_ADDRESS;
   }
-  if (!handle && taken) {
+  if (!handle && taken && pe.reloc_size) {
     char line[200];
     std::snprintf(line, sizeof line, ": Windows could not load it away from its preferred base "
-                  "0x%08X (error %lu)%s", unsigned(pe.image_base), static_cast<unsigned long>(load_error),
-                  pe.reloc_size ? "" : ": it has no relocation table");
+                  "0x%08X (error %lu)", unsigned(pe.image_base), static_cast<unsigned long>(load_error));
     return error = path + line, LoadResult::NotMoved;
   }
   if (!handle) {
