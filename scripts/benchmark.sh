@@ -3,30 +3,59 @@
 # per second, module sizes and imports; then how long bench check takes on
 # each module and how many inputs it tried; then a panel's check beside one
 # module's. Build first (scripts/build.sh).
-#   benchmark.sh [--quick]   --quick: a first look, each figure timed for
-#                            0.05 s, not 0.3, each check with 1 second of
-#                            inputs and the panel of 4 gauges, not 20
+#   benchmark.sh [--quick] [--against BENCH]
+#     --quick    a first look: each figure timed for 0.05 s, not 0.3, each
+#                check with 1 second of inputs and the panel of 4 gauges,
+#                not 20
+#     --against  also time the checks with another bench.exe (an earlier
+#                build's), one run of each in turn, three times: the two
+#                side by side, as the machine is now
 set -euo pipefail
-seconds=10 copies=10 panel_seconds=2 figure_seconds=0.3
-case "${1:-}" in
-  "") ;;
-  --quick) seconds=1 copies=2 panel_seconds=1 figure_seconds=0.05 ;;
-  *) echo "usage: benchmark.sh [--quick]" >&2; exit 2 ;;
-esac
+seconds=10 copies=10 panel_seconds=2 figure_seconds=0.3 against=
+usage() { echo "usage: benchmark.sh [--quick] [--against BENCH.EXE]" >&2; exit 2; }
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) seconds=1 copies=2 panel_seconds=1 figure_seconds=0.05 ;;
+    --against)
+      [ $# -ge 2 ] || usage
+      [ -f "$2" ] || { echo "benchmark.sh: no bench at $2" >&2; exit 2; }
+      against=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+      shift ;;
+    *) usage ;;
+  esac
+  shift
+done
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/wine-env.sh"
 "$root/scripts/wine-run.sh" "$root/build/tests/benchmark.exe" "$root/dist/Sumpmeter1.dll" \
   "$root/dist/vaneo2.gau" "$figure_seconds"
 unit=seconds; [ $seconds = 1 ] && unit=second
 echo "bench check, with $seconds $unit of inputs:"
-for module in vaneo2.gau Sumpmeter1.dll; do
+checked() {  # checked BENCH MODULE: seconds, then the report in $report
+  local start end
   start=$(date +%s.%N)
-  report=$("$root/scripts/wine-run.sh" "$root/dist/bench.exe" check "$root/dist/$module" --seconds $seconds || true)
+  report=$("$root/scripts/wine-run.sh" "$1" check "$2" --seconds $seconds || true)
   end=$(date +%s.%N)
+  took=$(awk "BEGIN{print $end - $start}")
+}
+for module in vaneo2.gau Sumpmeter1.dll; do
+  checked "$root/dist/bench.exe" "$root/dist/$module"
   inputs=$(sed -n 's/^[A-Z]* *inputs *\([0-9]*\) evaluations.*/\1/p' <<<"$report")
-  printf '  %-15s %5.1f s, %s inputs tried, %s\n' "$module" "$(awk "BEGIN{print $end - $start}")" \
+  printf '  %-15s %5.1f s, %s inputs tried, %s\n' "$module" "$took" \
     "${inputs:-?}" "$(tail -1 <<<"$report" | tr -d '\r')"
 done
+if [ -n "$against" ]; then
+  echo "the same checks, this bench against $against, one of each in turn:"
+  for module in vaneo2.gau Sumpmeter1.dll; do
+    ours=0 theirs=0
+    for _ in 1 2 3; do
+      checked "$root/dist/bench.exe" "$root/dist/$module"; ours=$(awk "BEGIN{print $ours + $took}")
+      checked "$against" "$root/dist/$module"; theirs=$(awk "BEGIN{print $theirs + $took}")
+    done
+    printf '  %-15s %5.1f s against %5.1f s (means of 3), ratio %.2f\n' "$module" \
+      "$(awk "BEGIN{print $ours / 3}")" "$(awk "BEGIN{print $theirs / 3}")" "$(awk "BEGIN{print $ours / $theirs}")"
+  done
+fi
 
 # A window of 20 gauges (4 with --quick), ten copies (two) of each module
 # under names of their own, checked beside one module's check at the same
