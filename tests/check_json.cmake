@@ -9,7 +9,8 @@
 # REPLAY: the row whose FAIL holds a bench dump replay. With -DPANEL=path
 # in place of MODULE, bench panel ... check's file: the panel row first,
 # each module's rows naming their module, the window's four rows last;
-# -DWINDOW_FAULT=regex: the fault all four met, the inputs row first.
+# -DWINDOW_FAULT=regex: the fault all four met, the inputs row first;
+# -DPANEL_PROBLEMS=N: the panel row's problems, a list of N.
 file(READ ${JSON} text)
 if(NOT DEFINED ROWS)
   set(ROWS 11)
@@ -61,6 +62,14 @@ if(DEFINED PANEL)
   list(SUBLIST order ${window_from} 4 window)
   if(NOT first MATCHES "^panel$" OR NOT window MATCHES "^inputs;clicks;memory;cost$")
     message(FATAL_ERROR "rows ${order}: not the panel row first and the window's inputs, clicks, memory and cost last")
+  endif()
+  # PANEL_PROBLEMS: how many problems the panel row found, a list of them.
+  if(DEFINED PANEL_PROBLEMS)
+    string(JSON type TYPE "${text}" rows 0 found)
+    string(JSON count LENGTH "${text}" rows 0 found)
+    if(NOT type STREQUAL "ARRAY" OR NOT count EQUAL PANEL_PROBLEMS)
+      message(FATAL_ERROR "the panel row found a ${type} of ${count}, not a list of ${PANEL_PROBLEMS} problems")
+    endif()
   endif()
   # WINDOW_FAULT: the fault every one of the window's rows met, naming the
   # gauge at fault; its inputs row met it first, each later one again.

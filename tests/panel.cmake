@@ -29,11 +29,55 @@ foreach(row IN LISTS PANEL_ROWS)
             MATCH "${words}" "drawn: ${drawn} gauge lines\n${verdict}\n$")
 endforeach()
 
-# A module_deinit that does not return, met as the window is closed: the
-# report ends with it, never after "no faults".
-bench_run(bench_panel_deinit_hangs 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/deinit_hangs.cfg
-          --gauges ${CMAKE_CURRENT_BINARY_DIR} --timeout 1 draw ${CMAKE_CURRENT_BINARY_DIR}/panel_deinit_hangs.bmp
-          MATCH "fault: module_deinit did not return within 1000 ms\nFAULTS FOUND\n$" NOMATCH "no faults")
+# Panels as their designers meet them. A call that does not return, at a
+# start value, in a wait never answered, in module_init or module_deinit:
+# the worker is ended, and the window is built again without it, named with
+# its line, outlined as faulted, the others drawn or checked to the verdict.
+# One file named in three ways is one module; another file of the same name
+# is another. Nothing loadable: the window's rows are not run, said so, and
+# are no failures of their own. A panel.cfg read as written: a gauge number
+# twice, a window's section twice, --window by its section's number, gauges
+# one pixel past each edge (and above, reaching the top edge exactly) are
+# said, gauges exactly on the edges are not, a coordinate near 2^31 is
+# refused. Every row: the case (tests/fixtures/panel/CASE.cfg), the command
+# after it (@G@ the gauges folder, @OUT@ a picture), the exit status, words
+# the output must hold ('@@' between patterns, '.' for a ';'), and words it
+# must not.
+set(PANEL_HANGS ${CMAKE_CURRENT_BINARY_DIR}/panel_gauges_hangs)
+gauges_folder(panel_gauges_hangs ${PANEL_HANGS} vaneo2 Sumpmeter1 three_gauges_sound check_hang_on_input
+              fault_waits_forever check_init_never_returns check_deinit_never_returns)
+gauges_folder(panel_gauges_hangs_sub ${PANEL_HANGS}/sub vaneo2)
+set(hang "did not return within 1000 ms")
+set(PANEL_CASES
+  # case        |command                                   |exit|words                                          |absent
+  "hang_at_start |--gauges @G@ --timeout 1 draw @OUT@ LubePressure=1e300|1|^fault: check_hang_on_input!broken \\(gauge02, line 7\\): the callback of element 2 \\(Needle\\) ${hang}\ndrawn: 3 of 3 gauge lines\nFAULTS FOUND\n$|"
+  "hang_at_start |--gauges @G@ --timeout 1 draw @OUT@ LubePressure=100|1|^fault: check_hang_on_input!broken \\(gauge02, line 7\\): nothing to draw[^\n]*\ndrawn: 3 of 3 gauge lines\nFAULTS FOUND\n$|did not return"
+  "waits_forever |--gauges @G@ --timeout 1 draw @OUT@|1|^fault: fault_waits_forever!broken \\(gauge02, line 7\\): the callback of element 2 \\(Needle\\) did not return within 12 s of waiting [^\n]*\ndrawn: 3 of 3 gauge lines\nFAULTS FOUND\n$|"
+  "init_hangs    |--gauges @G@ --timeout 1 draw @OUT@|1|^fault: check_init_never_returns!broken \\(gauge02, line 7\\): module_init ${hang}\ndrawn: 3 of 3 gauge lines\nFAULTS FOUND\n$|"
+  "init_hangs    |--gauges @G@ --timeout 1 check --seconds ${BRIEFLY}|1|^FAIL panel      [^\n]*init_hangs.cfg:7: gauge02 \\(check_init_never_returns!broken\\): module_init ${hang} \\(likely cause: [^\n]*\\). it is left out of the window\n@@\nmodule [^\n]*check_init_never_returns.dll, gauge broken:\n[^\n]*\n[^\n]*\nFAIL relocation +not run: loading it did not return@@\nmodule [^\n]*Sumpmeter1.dll, gauge Vexo.Sumpmeter1:\n@@\nthe window together:\nPASS inputs +[0-9]+ evaluations of 2 gauges@@verdict: not ready|fault: "
+  "deinit_hangs  |--gauges @G@ --timeout 1 draw @OUT@|1|^fault: check_deinit_never_returns!broken \\(gauge00, line 4\\): module_deinit ${hang}\n[^\n]*\ndrawn: 1 of 1 gauge lines\nFAULTS FOUND\n$|"
+  "deinit_hangs  |--gauges @G@ --timeout 1 check --seconds ${BRIEFLY}|1|^PASS panel [^\n]*\nmodule [^\n]*check_deinit_never_returns.dll, gauge broken:\n@@\nFAIL reload +module_deinit ${hang} \\(likely cause: [^\n]*\\) as FreeLibrary unloaded it[^\n]*\n@@\nthe window together:\n[A-Z]+ inputs [^\n]*\n[A-Z]+ clicks [^\n]*\n[A-Z]+ memory [^\n]*\n[A-Z]+ cost [^\n]*\nverdict: not ready|fault: |FAULTS FOUND"
+  "two_separators|--gauges @G@ draw @OUT@|1|^error: [^\n]*two_separators.cfg:8: gauge02 names sub/vaneo2.gau!vaneo2 again, as gauge01 on line 7 does: [^\n]*\nerror: [^\n]*two_separators.cfg:9: gauge03 names [^\n]* again, as gauge01 on line 7 does: [^\n]*\ndrawn: 2 of 4 gauge lines\nno faults\n$|"
+  "panel         |check --seconds ${BRIEFLY}|1|^FAIL panel      [^\n]*panel.cfg:8: gauge00: no module vaneo2 in [^\n]*\n +[^\n]*panel.cfg:9: gauge01: no module Sumpmeter1 [^\n]*\n@@\nthe window together:\nFAIL inputs     not run: no gauge of the window is drawn \\(the panel row says why\\)\nFAIL clicks     not run: [^\n]*\nFAIL memory     not run: [^\n]*\nFAIL cost       not run: [^\n]*\nverdict: not ready \\(5 failed, 0 warnings. 4 of the failures [^\n]*\\)\n$|grew|gauges:|0 evaluations"
+  "number_twice  |--gauges @G@ draw @OUT@|1|^error: [^\n]*number_twice.cfg:6: gauge1 is gauge01 again. the first is on line 4 \\(each gauge line needs its own number\\)\ndrawn: 2 of 3 gauge lines\nno faults\n$|"
+  "window_twice  |--gauges @G@ draw @OUT@|1|^error: [^\n]*window_twice.cfg:7: \\[Window00\\] again. the first is on line 2, and the host reads that one only: [^\n]*\ndrawn: 2 of 2 gauge lines\nno faults\n$|"
+  "two_windows   |--gauges @G@ --window 2 draw @OUT@|2|^error: [^\n]*two_windows.cfg has no \\[Window02\\] \\(its windows: \\[Window00\\], \\[Window01\\], \\[Window10\\]\\)\n$|"
+  "two_windows   |--gauges @G@ --window 10 draw @OUT@|0|^drawn: 1 of 1 gauge lines\nno faults\n$|"
+  "off_window    |--gauges @G@ draw @OUT@|1|^error: [^\n]*off_window.cfg:7: gauge00's rectangle \\(-1, 50 to 19, 70 in pixels\\) reaches 1 pixel past the left edge of the 200 x 200 window: the host cuts it there\nerror: [^\n]*:8: gauge01's rectangle \\(50, -1 to 70, 19 in pixels\\) reaches 1 pixel past the top edge of[^\n]*\nerror: [^\n]*:9: gauge02's rectangle \\(181, 50 to 201, 70 in pixels\\) reaches 1 pixel past the right edge of[^\n]*\nerror: [^\n]*:10: gauge03's rectangle \\(50, 181 to 70, 201 in pixels\\) reaches 1 pixel past the bottom edge of[^\n]*\nerror: [^\n]*:11: gauge04's rectangle \\(100, -20 to 120, 0 in pixels\\) lies wholly outside the 200 x 200 window: it is never seen\ndrawn: 5 of 5 gauge lines\nno faults\n$|"
+  "off_window    |--gauges @G@ --window 1 draw @OUT@|1|^error: [^\n]*off_window.cfg:19: gauge04's rectangle \\(200, 100 to 220, 120 in pixels\\) lies wholly outside the 200 x 200 window: it is never seen\ndrawn: 5 of 5 gauge lines\nno faults\n$|"
+  "far_right     |--gauges @G@ draw @OUT@|1|^error: [^\n]*far_right.cfg:5: gauge00: x is 2147483600. the bench takes -100000 to 100000\ndrawn: 0 of 1 gauge lines\nno faults\n$|"
+)
+set(i 0)
+foreach(row IN LISTS PANEL_CASES)
+  table_row("${row}" case command exit_status words absent)
+  string(REPLACE "@G@" "${PANEL_HANGS}" command "${command}")
+  string(REPLACE "@OUT@" "${CMAKE_CURRENT_BINARY_DIR}/panel_case_${i}.bmp" command "${command}")
+  separate_arguments(command)
+  string(REPLACE "@@" ";" words "${words}")
+  bench_run(bench_panel_case_${case}_${i} ${exit_status} ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/${case}.cfg
+            ${command} MATCH ${words} NOMATCH "${absent}")
+  math(EXPR i "${i} + 1")
+endforeach()
 
 # bench panel ... check: the panel row first, each module's own rows, then
 # the window together. Ready for the fixture panel; not ready when a gauge
@@ -68,14 +112,9 @@ bench_run(bench_panel_check_unused_gauge 0 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR
           MATCH "\nmodule [^\n]*three_gauges.dll, gauges left and right:\n" "\nPASS routines   right: "
                 "\nPASS together   module_init once for all 2 gauges" "verdict: ready\n$"
           NOMATCH "middle")
-# A right edge past the largest 32-bit int is past the window.
-bench_run(bench_panel_check_far_right 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/far_right.cfg
-          --gauges ${PANEL_GAUGES} check --seconds ${BRIEFLY}
-          MATCH "^FAIL panel      [^\n]*far_right.cfg:5: gauge00's rectangle \\(1073741824, 10 to 1073741824, 110 in pixels\\) reaches outside the 320 x 128 window\n")
 bench_run(bench_panel_check_placed_wrong 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/overlap.cfg
           --gauges ${PANEL_GAUGES} check --seconds ${BRIEFLY}
-          MATCH "^FAIL panel      [^\n]*overlap.cfg:9: gauge03's rectangle \\(225, 8 to 321, 68 in pixels\\) reaches outside the 320 x 128 window"
-                "overlap.cfg:8: gauge02 overlaps gauge01 of line 7[;\n]"
+          MATCH "^FAIL panel      [^\n]*overlap.cfg:8: gauge02 overlaps gauge01 of line 7\n                [^\n]*overlap.cfg:9: gauge03's rectangle \\(225, 8 to 321, 68 in pixels\\) reaches 1 pixel past the right edge of the 320 x 128 window: the host cuts it there\n"
           NOMATCH "overlaps gauge00|gauge04|verdict: ready")
 
 # The window's rows name the gauge at fault, with its module: a fault of
@@ -123,7 +162,15 @@ bench_run(bench_panel_check_touching 0 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fi
 # size; a module that is not there gets no rows of its own.
 set(broken ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/broken_lines.cfg)
 bench_run(bench_panel_check_broken_lines 1 ARGS panel ${broken} --gauges ${PANEL_GAUGES} check --seconds ${BRIEFLY}
-          MATCH "^FAIL panel      [^\n]*broken_lines.cfg:8: gauge01: y is not a whole number: \"eight\"; [^\n]*broken_lines.cfg:9: gauge02: no module no_such_module in [^\n]*; [^\n]*broken_lines.cfg:10: gauge03: three_gauges.dll has no gauge \"centre\" \\(its gauges: left, middle, right\\); [^\n]*broken_lines.cfg:12: gauge05 names vaneo2!vaneo2 again, as gauge00 on line 7 does: [^\n]*; [^\n]*broken_lines.cfg:12: gauge05's rectangle \\(270, 70 to 333, 133 in pixels\\) reaches outside the 320 x 128 window\n"
+          --json ${CMAKE_CURRENT_BINARY_DIR}/panel_check_broken.json
+          MATCH "^FAIL panel      [^\n]*broken_lines.cfg:8: gauge01: y is not a whole number: \"eight\"\n +[^\n]*broken_lines.cfg:9: gauge02: no module no_such_module in [^\n]*\n +[^\n]*broken_lines.cfg:10: gauge03: three_gauges.dll has no gauge \"centre\" \\(its gauges: left, middle, right\\)\n +[^\n]*broken_lines.cfg:12: gauge05 names vaneo2!vaneo2 again, as gauge00 on line 7 does: [^\n]*\n +[^\n]*broken_lines.cfg:12: gauge05's rectangle \\(270, 70 to 333, 133 in pixels\\) reaches 13 pixels past the right edge and 5 pixels past the bottom edge of the 320 x 128 window[^\n]*\nmodule "
                 "\nmodule [^\n]*vaneo2.gau, gauge vaneo2:\n" "\nmodule [^\n]*three_gauges.dll, gauge right:\n"
                 "verdict: not ready"
           NOMATCH "\nmodule (, |[^\n]*no_such_module)|cannot be checked")
+# Its --json file: the panel row's problems a list, one each.
+set_tests_properties(bench_panel_check_broken_lines PROPERTIES FIXTURES_SETUP panel_check_broken_json)
+add_test(NAME bench_panel_check_broken_lines_json
+         COMMAND ${CMAKE_COMMAND} -DJSON=${CMAKE_CURRENT_BINARY_DIR}/panel_check_broken.json -DPANEL=${broken}
+                 "-DVERDICT=not ready" -DVERSION=${PROJECT_VERSION} -DROWS=27 -DPANEL_PROBLEMS=5
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
+set_tests_properties(bench_panel_check_broken_lines_json PROPERTIES FIXTURES_REQUIRED panel_check_broken_json)

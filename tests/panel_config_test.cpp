@@ -114,6 +114,27 @@ const Case kCases[] = {
      "  line 4 gauge02 m!h at 1,2 size -,-\n",
      {"panel.cfg:5: GAUGE01 again; the first is on line 3 (each gauge line needs its own number)"}},
 
+    {"one number written two ways: the same number",
+     "[Window00]\nfile=a.bmp\ngauge01=m!g, 1, 2\ngauge1=m!h, 1, 2\ngauge001=m!i, 1, 2\ngauge10=m!j, 1, 2\n",
+     "window 0 line 1 file a.bmp size -\n  line 3 gauge01 m!g at 1,2 size -,-\n"
+     "  line 6 gauge10 m!j at 1,2 size -,-\n",
+     {"panel.cfg:4: gauge1 is gauge01 again; the first is on line 3 (each gauge line needs its own number)",
+      "panel.cfg:5: gauge001 is gauge01 again; the first is on line 3 (each gauge line needs its own number)"}},
+    {"coordinates and sizes up to 100000 either way, and no further",
+     "[Window00]\nsize_mm=100000,100000\ngauge00=m!a, -100000, 100000, 100000, 100000\n"
+     "gauge01=m!b, 100001, 0\ngauge02=m!c, 0, -100001\ngauge03=m!d, 0, 0, 100001\n"
+     "gauge04=m!e, 0, 0, 1, 100001\ngauge05=m!f, 2147483600, 10, 100, 100\n[Window01]\nsize_mm=100001\n",
+     "window 0 line 1 file  size 100000,100000\n  line 3 gauge00 m!a at -100000,100000 size 100000,100000\n"
+     "window 1 line 9 file  size -\n",
+     {"panel.cfg:4: gauge01: x is 100001; the bench takes -100000 to 100000",
+      "panel.cfg:5: gauge02: y is -100001; the bench takes -100000 to 100000",
+      "panel.cfg:6: gauge03: width is 100001; the bench takes 1 to 100000",
+      "panel.cfg:7: gauge04: height is 100001; the bench takes 1 to 100000",
+      "panel.cfg:8: gauge05: x is 2147483600; the bench takes -100000 to 100000",
+      "panel.cfg:9: [Window01] needs file= (its bitmap) or size_mm= (its size)",
+      "panel.cfg:10: size_mm needs a width and, if you like, a height, whole numbers from 1 to 100000 "
+      "(size_mm=640,240): \"100001\""}},
+
     // Other lines in a window.
     {"a line with no =", "[Window00]\nfile=a.bmp\ngauge03 vaneo2!vaneo2, 1, 2\n=x\n",
      "window 0 line 1 file a.bmp size -\n",
@@ -129,15 +150,15 @@ const Case kCases[] = {
      "window 0 line 1 file a.bmp size -\nwindow 1 line 4 file a.bmp size -\n"
      "window 2 line 7 file a.bmp size -\nwindow 3 line 10 file a.bmp size -\n"
      "window 4 line 13 file a.bmp size -\n",
-     {"panel.cfg:3: size_mm needs a width and, if you like, a height, whole numbers above 0 "
+     {"panel.cfg:3: size_mm needs a width and, if you like, a height, whole numbers from 1 to 100000 "
       "(size_mm=640,240): \"640x240\"",
-      "panel.cfg:6: size_mm needs a width and, if you like, a height, whole numbers above 0 "
+      "panel.cfg:6: size_mm needs a width and, if you like, a height, whole numbers from 1 to 100000 "
       "(size_mm=640,240): \"0,240\"",
-      "panel.cfg:9: size_mm needs a width and, if you like, a height, whole numbers above 0 "
+      "panel.cfg:9: size_mm needs a width and, if you like, a height, whole numbers from 1 to 100000 "
       "(size_mm=640,240): \"640,0\"",
-      "panel.cfg:12: size_mm needs a width and, if you like, a height, whole numbers above 0 "
+      "panel.cfg:12: size_mm needs a width and, if you like, a height, whole numbers from 1 to 100000 "
       "(size_mm=640,240): \"640,240,1\"",
-      "panel.cfg:15: size_mm needs a width and, if you like, a height, whole numbers above 0 "
+      "panel.cfg:15: size_mm needs a width and, if you like, a height, whole numbers from 1 to 100000 "
       "(size_mm=640,240): \"\""}},
     {"a window with no size, named at its section, before later lines",
      "[Window00]\ngauge00=m!g, 1\n[window01]\nsize_mm=10\n[Window02]\n",
@@ -149,7 +170,9 @@ const Case kCases[] = {
     // Sections.
     {"a window twice; its second section's lines are not read",
      "[Window00]\nfile=a.bmp\n[Window00]\nfile=b.bmp\ngauge00=m!g, 1, 2\n",
-     "window 0 line 1 file a.bmp size -\n", {"panel.cfg:3: [Window00] again; the first is on line 1"}},
+     "window 0 line 1 file a.bmp size -\n",
+     {"panel.cfg:3: [Window00] again; the first is on line 1, and the host reads that one only: the lines of this "
+      "one are passed over"}},
     {"a section with no closing ], with its line number after a mark and CR LF",
      "\xEF\xBB\xBF[Window00]\r\nfile=a.bmp\r\n[Window01\r\ngauge00=m!g\r\n",
      "window 0 line 1 file a.bmp size -\n", {"panel.cfg:3: a section name needs its closing ]: \"[Window01\""}},

@@ -16,6 +16,7 @@
 // gauge the row was busy with (a frame after a click updates them all).
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,15 +25,24 @@
 #include "bench/battery/window.h"
 
 bool WindowSubject::open(std::string& fatal) {
-  panel.reset();
+  close();
   auto p = std::make_unique<panel::Panel>();
   p->host.timeout_ms = runner.settings.timeout_ms;
   if (!p->open(cfg, window, gauges_dir, fatal)) return false;
+  // Where each call is made, for a worker started anew if one hangs.
+  p->hung = hangs;
+  p->entering = [this](const std::string& place) { trying(place); };
   p->load();
   if (set_variables && !set_variables(p->host)) return false;
   p->frame();  // places every gauge
+  p->entering = nullptr;  // the rows say what they try
   panel = std::move(p);
   return true;
+}
+
+void WindowSubject::close() {
+  if (panel) panel->entering = [this](const std::string& place) { trying(place); };
+  panel.reset();
 }
 
 std::vector<panel::Slot*> WindowSubject::drawn() {
@@ -71,25 +81,33 @@ namespace {
 
 constexpr CheckRow::Result Pass = CheckRow::Pass, Fail = CheckRow::Fail;
 
+// Every problem of the window, one a line, in line order.
 Found panel_row(WindowSubject& w) {
   panel::Panel& p = *w.panel;
-  std::vector<std::string> wrong = p.errors();
   const Image& shown = p.frame();
   const std::vector<panel::Slot>& s = p.slots;
+  std::vector<std::pair<int, std::string>> wrong;
+  for (const std::string& e : p.errors())  // "panel.cfg:7: ..."
+    wrong.emplace_back(std::atoi(e.c_str() + std::min(e.size(), w.cfg.size() + 1)), e);
   auto where = [&](const panel::Slot& slot) { return w.cfg + ":" + std::to_string(slot.line.line) + ": "; };
-  for (const panel::Slot& slot : s) {
-    if (slot.left < 0 || slot.top < 0 || slot.right > shown.width || slot.bottom > shown.height)
-      wrong.push_back(where(slot) + slot.line.key + "'s rectangle (" + std::to_string(slot.left) + ", " +
-                      std::to_string(slot.top) + " to " + std::to_string(slot.right) + ", " +
-                      std::to_string(slot.bottom) + " in pixels) reaches outside the " +
-                      std::to_string(shown.width) + " x " + std::to_string(shown.height) + " window");
-  }
+  std::string hang;  // the first call left out, as the fault of the row
+  for (const panel::Slot& slot : s)
+    if (slot.left_out) {
+      hang = hang.empty() ? slot.faults.front() : hang;
+      wrong.emplace_back(slot.line.line, where(slot) + slot.line.key + " (" + slot.line.module + "!" + slot.line.gauge +
+                                             "): " + slot.faults.front() + "; it is left out of the window");
+    }
   for (size_t i = 0; i < s.size(); ++i)
     for (size_t j = i + 1; j < s.size(); ++j)
       if (s[i].left < s[j].right && s[j].left < s[i].right && s[i].top < s[j].bottom && s[j].top < s[i].bottom)
-        wrong.push_back(where(s[j]) + s[j].line.key + " overlaps " + s[i].line.key + " of line " +
-                        std::to_string(s[i].line.line));
-  if (!wrong.empty()) return {Fail, join(wrong, "; ", "; ")};
+        wrong.emplace_back(s[j].line.line, where(s[j]) + s[j].line.key + " overlaps " + s[i].line.key + " of line " +
+                                               std::to_string(s[i].line.line));
+  if (!wrong.empty()) {
+    std::stable_sort(wrong.begin(), wrong.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> lines;
+    for (auto& [line, text] : wrong) lines.push_back(std::move(text));
+    return {Fail, join(lines, "\n", "\n"), {}, {}, hang};
+  }
   return {Pass, std::to_string(s.size()) + " gauge lines from " + std::to_string(p.modules.size()) +
                     " modules, every one found, inside the " + std::to_string(shown.width) + " x " +
                     std::to_string(shown.height) + " window, none overlapping"};

@@ -120,11 +120,20 @@ bool write_json(const std::string& path, const std::string& what, const std::str
       for (const std::string& a : r.replay) arguments += (arguments.empty() ? "" : ", ") + json_string(a);
       replay = "{\"command\": " + json_string(bench_command_line(r.replay)) + ", \"arguments\": [" + arguments + "]}";
     }
+    // A row of several findings (the panel row's problems, a line each): a list of them.
+    std::string found = json_string(r.found);
+    if (r.found.find('\n') != std::string::npos) {
+      size_t at = 0;
+      found = "[";
+      for (size_t end; (end = r.found.find('\n', at)) != std::string::npos; at = end + 1)
+        found += json_string(r.found.substr(at, end - at)) + ", ";
+      found += json_string(r.found.substr(at)) + "]";
+    }
     const std::string gauge = (r.module.empty() ? "" : "\"module\": " + json_string(r.module) + ", ") +
                               (r.gauge.empty() ? "" : "\"gauge\": " + json_string(r.gauge) + ", ");
     std::fprintf(f, "    {\"property\": %s, %s\"result\": \"%s\", \"found\": %s, \"figures\": {%s}, "
                  "\"replay\": %s, \"fault\": %s, \"same_fault_as\": %s}%s\n", json_string(r.name).c_str(),
-                 gauge.c_str(), CheckRow::kNames[r.result], json_string(r.found).c_str(), figures.c_str(),
+                 gauge.c_str(), CheckRow::kNames[r.result], found.c_str(), figures.c_str(),
                  replay.c_str(), r.fault.empty() ? "null" : json_string(r.fault).c_str(),
                  r.same_as.empty() ? "null" : json_string(r.same_as).c_str(), i + 1 < rows.size() ? "," : "");
   }
@@ -201,8 +210,10 @@ void Runner::add(const std::string& name, Found f, const std::string& gauge, con
 void Runner::add_ruled(const CheckRow& row) {
   rows_.push_back(row);
   if (lines_ + 1 > notes_.said()) {
+    std::string found = row.found;  // a line each, under the first
+    for (size_t at = 0; (at = found.find('\n', at)) != std::string::npos; at += 17) found.insert(at + 1, 16, ' ');
     std::printf("%s %-10s %s%s\n", CheckRow::kNames[row.result], row.name.c_str(),
-                row.gauge.empty() ? "" : (row.gauge + ": ").c_str(), row.found.c_str());
+                row.gauge.empty() ? "" : (row.gauge + ": ").c_str(), found.c_str());
     std::fflush(stdout);
   }
   said();

@@ -16,9 +16,12 @@ class WindowSubject {
   WindowSubject(std::string cfg, std::optional<int> window, std::string gauges_dir, Runner& runner)
       : cfg(std::move(cfg)), window(window), gauges_dir(std::move(gauges_dir)), runner(runner) {}
 
-  // Opens the window afresh, every module loaded, the variables set and a
-  // frame drawn; false (why in `fatal`) when the panel.cfg cannot be used.
+  // Opens the window afresh, every module loaded (but what `hangs` leaves
+  // out), the variables set and a frame drawn; false (why in `fatal`) when
+  // the panel.cfg cannot be used.
   bool open(std::string& fatal);
+  // Closes it, every module unloaded (but one whose module_deinit hung).
+  void close();
   // The slots whose gauge is drawn (a second line for one gauge is not).
   std::vector<panel::Slot*> drawn();
   // Where the host's faults and each gauge's stand; the first fault since,
@@ -42,4 +45,5 @@ class WindowSubject {
   std::function<bool(Host&)> set_variables;
   std::unique_ptr<panel::Panel> panel;
   Runner& runner;
+  std::vector<panel::Hang> hangs;  // calls of the window's that did not return: left out
 };

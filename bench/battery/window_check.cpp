@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/battery/notes.h"
+#include "bench/battery/row.h"
 
 namespace {
 
@@ -115,7 +116,41 @@ void add_module_rows(Runner& runner, const ModuleRun& run) {
   runner.add("module", {Fail, run.path + " cannot be checked: " + why, {}, {}, why}, "", run.path);
 }
 
+// The window's rows when no gauge of it is drawn: each said not run, as
+// the same finding as the panel row's, not a failure of its own.
+void say_not_run(Runner& runner) {
+  for (const RowDef* row : check_rows())
+    if (row->on == RowOn::Window)
+      runner.add_ruled({row->name, Fail, "not run: no gauge of the window is drawn (the panel row says why)", "", {},
+                        {}, "", "panel"});
+}
+
+constexpr const char* kHangs = "window hangs";
+
 }  // namespace
+
+bool carry_hangs(CheckNotes& notes, bool hung_here, std::vector<panel::Hang>& hangs) {
+  hangs.clear();
+  const std::string kept = notes.get(kHangs);
+  for (size_t at = 0, mid, end; (mid = kept.find('\x1d', at)) != std::string::npos &&
+                                 (end = kept.find('\x1d', mid + 1)) != std::string::npos;
+       at = end + 1)
+    hangs.push_back({kept.substr(at, mid - at), kept.substr(mid + 1, end - mid - 1)});
+  if (!hung_here) return true;
+  const std::string place = notes.hung_trying();
+  const bool known = std::any_of(hangs.begin(), hangs.end(), [&](const panel::Hang& h) { return h.place == place; });
+  const bool ours = place.rfind("line ", 0) == 0 || place.rfind("load ", 0) == 0 || place.rfind("unload ", 0) == 0;
+  if (!ours || known) return false;
+  hangs.push_back({place, notes.hung()});
+  keep_hangs(notes, hangs);
+  return true;
+}
+
+void keep_hangs(CheckNotes& notes, const std::vector<panel::Hang>& hangs) {
+  std::string text;
+  for (const panel::Hang& h : hangs) text += h.place + "\x1d" + h.call + "\x1d";
+  notes.set(kHangs, text);
+}
 
 int check_window(WindowSubject& w) {
   Runner& runner = w.runner;
@@ -123,16 +158,25 @@ int check_window(WindowSubject& w) {
   auto hung = [&](const std::string& call, const std::string& tried) {
     return Found{Fail, call + (tried.empty() ? "" : " (" + tried + ")"), {}, {}, call};
   };
-  // Opening the window loads its modules and installs its gauges: when
-  // that does not return, the window is not opened again.
+  // Opening the window loads its modules and installs its gauges, and
+  // closing it unloads them: a call there that does not return is left out
+  // of the window from then on (the panel row names it). One the window
+  // cannot leave out stops it being opened again.
+  const std::string& hung_in = notes.hung_step();
+  const bool window_step = hung_in == "open" || hung_in == "open again" || hung_in == "close" || hung_in == "close again";
+  if (!carry_hangs(notes, window_step, w.hangs)) notes.set("unopened", notes.hung());
   std::string fatal;
   auto open = [&](const char* step) {
-    if (notes.hung_step() == step) notes.set("unopened", notes.hung());
     if (!notes.get("unopened").empty()) return false;
     notes.under(step);
     const bool opened = w.open(fatal);
     notes.under("");
     return opened;
+  };
+  auto close = [&](const char* step) {
+    notes.under(step);
+    w.close();
+    notes.under("");
   };
   if (!open("open")) {
     if (notes.get("unopened").empty()) return fatal.empty() ? 2 : runner.stop(fatal, 2);
@@ -141,18 +185,20 @@ int check_window(WindowSubject& w) {
     return runner.verdict();
   }
   runner.add("panel", runner.result("panel", [&] { return kPanelRow.window_run(w); }, hung));
+  const bool none_drawn = w.drawn().empty();
 
   // The modules found, each once, checked side by side: the gauges of
   // each that the window names, and no other (the panel row names those
-  // it cannot find).
+  // it cannot find); a gauge left out of the window is checked on its own.
   std::vector<ModuleRun> runs;
-  for (const panel::ModuleFile& m : w.panel->modules) {
+  for (size_t i = 0; i < w.panel->modules.size(); ++i) {
     std::vector<std::string> names;
     for (const panel::Slot& slot : w.panel->slots)
-      if (slot.gauge && &slot.gauge->module == m.module && !slot.first_line) names.push_back(slot.gauge->name());
-    if (!m.path.empty() && !names.empty()) runs.push_back({m.path, names});
+      if (slot.module == i && !slot.first_line && (slot.gauge || slot.left_out))
+        names.push_back(slot.gauge ? slot.gauge->name() : slot.line.gauge);
+    if (!w.panel->modules[i].path.empty() && !names.empty()) runs.push_back({w.panel->modules[i].path, names});
   }
-  w.panel.reset();  // the window's own modules go before theirs are loaded
+  close("close");  // the window's own modules go before theirs are loaded
   const Found base = runner.result("modules", [&] {
     const std::string b = run_files_base();
     for (size_t i = 0; i < runs.size(); ++i)
@@ -167,7 +213,9 @@ int check_window(WindowSubject& w) {
   }
 
   runner.say("the window together:");
-  if (open("open again")) {
+  if (none_drawn) {
+    say_not_run(runner);
+  } else if (open("open again")) {
     for (const RowDef* row : check_rows()) {
       if (row->on != RowOn::Window) continue;
       runner.add(row->name, runner.result(std::string("window ") + row->name, [&] { return row->window_run(w); },
@@ -177,7 +225,7 @@ int check_window(WindowSubject& w) {
     runner.add("window", {Fail, "as the window was opened again, " + notes.get("unopened"), {}, {},
                           notes.get("unopened")});
   }
-  w.panel.reset();
+  close("close again");
   const int status = runner.verdict();
   for (const ModuleRun& run : runs) DeleteFileA(run.rows_file.c_str()), DeleteFileA(run.out_file.c_str());
   return status;

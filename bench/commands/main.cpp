@@ -6,7 +6,7 @@
 //   bench scenario MODULE FILE OUT_DIR [--scale N]   (see scenario.h)
 //   bench view MODULE [--scale N] [VARIABLE=VALUE]...  (a live window, view.cpp)
 //   bench check MODULE [--seconds S] [--json FILE]     (ready to ship? check.cpp)
-//   bench panel PANEL.CFG [--window NN] [--gauges DIR] draw OUT.png [VARIABLE=VALUE | click=X,Y]...
+//   bench panel PANEL.CFG [--window NN] [--gauges DIR] draw OUT.png [VARIABLE=VALUE | click=X,Y | fpu=CONTROL]...
 //   bench panel PANEL.CFG [--window NN] [--gauges DIR] view [VARIABLE=VALUE]...  (panel.cpp)
 //   bench panel PANEL.CFG [--window NN] [--gauges DIR] check [--seconds S] [--json FILE] [VARIABLE=VALUE]...
 //   --timeout SECONDS: how long one call into the module may take (5)
@@ -61,7 +61,7 @@ constexpr Command kCommands[] = {
     {"check", command_check, "MODULE [--seconds S] [--json FILE]", {"module"}, false},
     {"panel", command_panel,
      "PANEL.CFG [--window NN] [--gauges DIR] draw OUT.png|OUT.bmp [--scale N] [--smooth]\n"
-     "             [VARIABLE=VALUE | click=X,Y]... | view [--scale N] [--smooth] [VARIABLE=VALUE]...\n"
+     "             [VARIABLE=VALUE | click=X,Y | fpu=CONTROL]... | view [--scale N] [--smooth] [VARIABLE=VALUE]...\n"
      "             | check [--seconds S] [--json FILE] [VARIABLE=VALUE]...\n"
      "             (--smooth: each gauge scaled into its rectangle by area, not nearest neighbour)",
      {"panel.cfg", "sub-command (draw, view or check)"}, true},
@@ -212,11 +212,14 @@ int read_command_line(int& argc, char** argv, Options& options, const Command*& 
 // are sound): the live window waits for a new build after a call that did
 // not return; check and panel's check say it in the row that hung and go
 // on, and when the worker ends before the verdict, the --json file says
-// why.
+// why; panel's draw and view build the window again without the gauge
+// that hung, and say it.
 int supervise(int argc, char** argv, const Options& options) {
   if (!std::strcmp(argv[1], "view")) return bench_supervise(AfterHang::Restart);
   const bool check = !std::strcmp(argv[1], "check");
-  const bool panel_check = !std::strcmp(argv[1], "panel") && argc >= 4 && !std::strcmp(argv[3], "check");
+  const bool panel = !std::strcmp(argv[1], "panel") && argc >= 4;
+  const bool panel_check = panel && !std::strcmp(argv[3], "check");
+  if (panel && !panel_check) return bench_supervise(AfterHang::Resume);
   if (!check && !panel_check) return bench_supervise();
   std::function<void(const std::string&)> lost;
   GaugeName named{argv[2], ""};

@@ -1,4 +1,4 @@
-// bench panel PANEL.CFG [--window NN] [--gauges DIR] draw OUT.png|OUT.bmp [VARIABLE=VALUE | click=X,Y]...
+// bench panel PANEL.CFG [--window NN] [--gauges DIR] draw OUT.png|OUT.bmp [VARIABLE=VALUE | click=X,Y | fpu=CONTROL]...
 // bench panel PANEL.CFG [--window NN] [--gauges DIR] view [VARIABLE=VALUE]...
 //
 // One window of a panel.cfg (--window NN; the first by default) as the host
@@ -14,8 +14,12 @@
 // whole panel: a click goes to the gauge under the pointer, Tab cycles every
 // variable any gauge reads, a module rebuilt is loaded again, a panel.cfg
 // or window bitmap changed opens the panel afresh, and a gauge
-// that faults is outlined in red while the others go on. A call that does
-// not return ends the window, with the call named.
+// that faults is outlined in red while the others go on.
+//
+// A call that does not return: the supervisor ends the worker and starts
+// another, which builds the window again without it (bench/panel/panel.h)
+// and says it as a fault of that gauge and line; draw's report is held
+// until the end, so that only the worker that finishes says it.
 //
 // The report: one "error:" line for each line that could not be drawn as
 // written, one "fault:" line for each fault, naming the gauge and its line,
@@ -24,6 +28,10 @@
 // line not drawn or a gauge that faulted; 2 when nothing could be drawn (a
 // bad command line, a panel.cfg that cannot be opened or has no such
 // window, a picture that cannot be written).
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,8 +39,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/battery/window_check.h"
 #include "bench/commands/command.h"
 #include "bench/commands/live_window.h"
+#include "bench/core/supervisor.h"
 #include "bench/draw/picture.h"
 #include "bench/panel/panel.h"
 
@@ -44,6 +54,51 @@ void print_faults(const panel::Panel& p, FILE* to) {
     for (const std::string& f : s.faults) std::fprintf(to, "fault: %s: %s\n", s.label().c_str(), f.c_str());
 }
 
+// The window's hangs so far, left out of `p`, and where each call is made
+// from now on; false, said, when the worker before hung where the window
+// cannot leave it out.
+bool leave_out_hangs(CheckNotes& notes, panel::Panel& p) {
+  notes.read();
+  if (!carry_hangs(notes, !notes.hung().empty(), p.hung)) {
+    std::printf("fault: %s\nFAULTS FOUND\n", notes.hung().c_str());
+    return false;
+  }
+  notes.under("window");
+  p.entering = [&notes](const std::string& place) { notes.trying(place); };
+  return true;
+}
+
+// The report of a worker, held in a file of its own until the worker has
+// closed the window: a worker ended for a call that did not return says
+// nothing, and the one after it says the whole report once. (The file goes
+// with its last handle, however the worker ends.)
+class HeldReport {
+ public:
+  HeldReport() {
+    const std::string path = module_copy_path("report", 0, ".txt");
+    file_ = _open(path.c_str(), _O_CREAT | _O_TRUNC | _O_RDWR | _O_BINARY | _O_TEMPORARY, _S_IREAD | _S_IWRITE);
+    if (file_ < 0) return;
+    std::fflush(stdout);
+    out_ = _dup(1);
+    _dup2(file_, 1);
+  }
+  ~HeldReport() {
+    if (file_ < 0) return;
+    std::fflush(stdout);
+    _dup2(out_, 1);
+    _close(out_);
+    _lseek(file_, 0, SEEK_SET);
+    char block[4096];
+    for (int n; (n = _read(file_, block, sizeof block)) > 0;) _write(1, block, unsigned(n));
+    _close(file_);
+  }
+  HeldReport(const HeldReport&) = delete;
+  HeldReport& operator=(const HeldReport&) = delete;
+
+ private:
+  int file_ = -1, out_ = -1;
+};
+
 int draw(panel::Panel& p, int argc, char** argv, int at, const Options& options) {
   if (at + 1 >= argc) {
     std::fprintf(stderr, "error: panel draw takes a picture file; the picture file is missing\n");
@@ -52,9 +107,12 @@ int draw(panel::Panel& p, int argc, char** argv, int at, const Options& options)
   const char* out = argv[at + 1];
   if (!is_picture_name(out)) {
     std::fprintf(stderr, "error: the picture's name must end in .png or .bmp, not \"%s\" (bench panel "
-                 "PANEL.CFG draw OUT.png [VARIABLE=VALUE | click=X,Y]...)\n", out);
+                 "PANEL.CFG draw OUT.png [VARIABLE=VALUE | click=X,Y | fpu=CONTROL]...)\n", out);
     return 2;
   }
+  HeldReport held;
+  CheckNotes notes;
+  if (!leave_out_hangs(notes, p)) return 1;
   p.load();
   if (!apply_arguments(p.host, [&](int x, int y, std::string&) { return p.click(x, y); }, argc, argv, at + 2)) return 2;
   const Image& frame = p.frame();
@@ -66,7 +124,7 @@ int draw(panel::Panel& p, int argc, char** argv, int at, const Options& options)
   for (const std::string& e : errors) std::printf("error: %s\n", e.c_str());
   print_faults(p, stdout);
   // Unloaded before the verdict: a module_deinit that does not return is
-  // the report's last word, never after a "no faults".
+  // said by the worker after this one, never after a "no faults".
   const int drawn = p.drawn();
   const bool faulted = p.faulted();
   p.unload();
@@ -78,6 +136,7 @@ int draw(panel::Panel& p, int argc, char** argv, int at, const Options& options)
 // for a new build; the panel.cfg and the window's bitmap are watched too,
 // and a change to either opens the panel afresh.
 struct PanelViewer : LiveWindow {
+  CheckNotes notes;                 // the window's hangs, for the worker after this one
   std::unique_ptr<panel::Panel> p;  // null while the panel.cfg cannot be drawn
   std::string cfg;
   std::optional<int> number;
@@ -102,6 +161,7 @@ struct PanelViewer : LiveWindow {
     said = 0;
     background_file = {.path = p->background_path()};
     background_file.take_current();
+    p->entering = [this](const std::string& place) { notes.trying(place); };
     p->load([this](Host& h, const std::string& path, const std::string& n) { return load_copy(h, path, n); });
     for (const panel::ModuleFile& m : p->modules) {
       files.push_back({.path = m.path});
@@ -125,6 +185,7 @@ struct PanelViewer : LiveWindow {
     }
     std::printf("panel: %s read again\n", cfg.c_str());
     std::fflush(stdout);
+    keep_hangs(notes, {});  // a panel afresh tries every call again
     start(std::move(fresh));
   }
 
@@ -135,11 +196,12 @@ struct PanelViewer : LiveWindow {
     for (size_t i = 0; i < files.size(); ++i)
       if (!files[i].path.empty() && files[i].settled_change()) {
         p->reload(p->modules[i]);
+        keep_hangs(notes, p->hung);
         std::printf("panel: %s loaded\n", files[i].path.c_str());
         std::fflush(stdout);
         error.clear();
         for (const panel::Slot& s : p->slots)
-          if (!s.problem.empty() && s.line.module == p->modules[i].name) say("error: " + s.problem);
+          if (!s.problem.empty() && s.module == i) say("error: " + s.problem);
       }
     std::copy(std::begin(variables), std::end(variables), std::begin(p->host.variables));
     frame = p->frame();
@@ -173,8 +235,8 @@ int view(std::unique_ptr<panel::Panel> p, std::optional<int> window, int argc, c
   v.command = "panel";
   v.cfg = p->cfg_path;
   v.number = window;
-  v.name = v.cfg.substr(v.cfg.find_last_of("/\\") + 1) + " [Window" + (p->window.number < 10 ? "0" : "") +
-           std::to_string(p->window.number) + "]";
+  v.name = v.cfg.substr(v.cfg.find_last_of("/\\") + 1) + " " + p->window.name;
+  if (!leave_out_hangs(v.notes, *p)) return 1;
   if (!v.create("BenchPanel")) return 2;
   v.cfg_file = {.path = v.cfg};
   v.cfg_file.take_current();

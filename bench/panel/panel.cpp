@@ -41,13 +41,27 @@ int to_pixels(int64_t v, int pixels, int units) {
   return held(n / d - (n % d < 0));
 }
 
-// One module however a panel.cfg names it: in any case, with or without
-// .gau or .dll, with or without .\ in front.
-std::string module_key(const std::string& name) {
-  std::string key = lower(name);
-  if (key.rfind(".\\", 0) == 0 || key.rfind("./", 0) == 0) key.erase(0, 2);
-  for (const char* extension : {".gau", ".dll"})
-    if (key.size() > 4 && key.compare(key.size() - 4, 4, extension) == 0) key.resize(key.size() - 4);
+// A file as Windows tells files apart, however a panel.cfg names it: its
+// full path in any case, with one kind of separator, without "." and ".."
+// steps or doubled separators.
+std::string file_key(const std::string& path) {
+  char full[2 * MAX_PATH];
+  const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  std::string whole = lower(n && n < sizeof full ? std::string(full, n) : path);
+  std::replace(whole.begin(), whole.end(), '/', '\\');
+  const size_t leading = whole.find_first_not_of('\\');
+  std::string key = whole.substr(0, std::min<size_t>(leading, 2));  // "\\" of a share, "\\" of a root
+  std::vector<std::string> steps;
+  for (size_t from = leading; from < whole.size();) {
+    const size_t to = std::min(whole.find('\\', from), whole.size());
+    const std::string step = whole.substr(from, to - from);
+    if (step == ".." && !steps.empty() && steps.back().back() != ':')
+      steps.pop_back();
+    else if (!step.empty() && step != "." && step != "..")
+      steps.push_back(step);
+    from = to + 1;
+  }
+  for (size_t i = 0; i < steps.size(); ++i) key += (i ? "\\" : "") + steps[i];
   return key;
 }
 
@@ -103,6 +117,29 @@ void draw_by_area(Image& out, const Slot& s) {
   }
 }
 
+std::string pixels(int n) { return std::to_string(n) + (n == 1 ? " pixel" : " pixels"); }
+
+// What of a gauge's rectangle lies outside a window of `width` x `height`
+// pixels, in words; empty when it is all inside (an edge on the window's
+// edge is inside).
+std::string outside(const Slot& s, int width, int height) {
+  const std::string rectangle = s.line.key + "'s rectangle (" + std::to_string(s.left) + ", " +
+                                std::to_string(s.top) + " to " + std::to_string(s.right) + ", " +
+                                std::to_string(s.bottom) + " in pixels)";
+  const std::string window = "the " + std::to_string(width) + " x " + std::to_string(height) + " window";
+  if (s.right <= 0 || s.bottom <= 0 || s.left >= width || s.top >= height)
+    return rectangle + " lies wholly outside " + window + ": it is never seen";
+  std::vector<std::string> past;
+  if (s.left < 0) past.push_back(pixels(-s.left) + " past the left edge");
+  if (s.top < 0) past.push_back(pixels(-s.top) + " past the top edge");
+  if (s.right > width) past.push_back(pixels(s.right - width) + " past the right edge");
+  if (s.bottom > height) past.push_back(pixels(s.bottom - height) + " past the bottom edge");
+  if (past.empty()) return "";
+  std::string reach;
+  for (size_t i = 0; i < past.size(); ++i) reach += (i ? i + 1 == past.size() ? " and " : ", " : "") + past[i];
+  return rectangle + " reaches " + reach + " of " + window + ": the host cuts it there";
+}
+
 }  // namespace
 
 std::string Slot::label() const {
@@ -123,19 +160,22 @@ bool Panel::open(const std::string& cfg, std::optional<int> number, const std::s
   }
   const Window* chosen = number ? config.window(*number) : &config.windows.front();
   if (!chosen) {
+    config_errors_.clear();  // another window's are not this command's to say
     std::string have;
-    for (const Window& w : config.windows) have += (have.empty() ? "" : ", ") + std::to_string(w.number);
+    for (const Window& w : config.windows) have += (have.empty() ? "" : ", ") + w.name;
     fatal = cfg + " has no [Window" + (*number < 10 ? "0" : "") + std::to_string(*number) +
             "] (its windows: " + have + ")";
     return false;
   }
   window = *chosen;
-  // The errors of this window's section alone: another window's are not
-  // this one's to report.
+  // The errors of this window's section alone, and of any later section of
+  // its number: another window's are not this one's to report.
   std::vector<std::string> own;
   for (const std::string& e : config_errors_) {
     const int at = std::atoi(e.c_str() + std::min(e.size(), cfg.size() + 1));
-    if (at >= window.line && at <= window.last_line) own.push_back(e);
+    if ((at >= window.line && at <= window.last_line) ||
+        std::find(window.again.begin(), window.again.end(), at) != window.again.end())
+      own.push_back(e);
   }
   config_errors_ = own;
   if (!window.file.empty()) {
@@ -144,12 +184,13 @@ bool Panel::open(const std::string& cfg, std::optional<int> number, const std::s
       background_error_ = cfg + ":" + std::to_string(window.line) + ": the window's bitmap (file=" +
                           window.file + "): " + error;
   }
+  // One module for each file the lines name, however they name it.
   for (const GaugeLine& line : window.gauges) {
-    slots.push_back({.line = line});
-    const bool known = std::any_of(modules.begin(), modules.end(), [&](const ModuleFile& m) {
-      return module_key(m.name) == module_key(line.module);
-    });
-    if (!known) modules.push_back({.name = line.module});
+    const std::string found = find_module(line.module);
+    const std::string key = file_key(found.empty() ? folder() + line.module : found);
+    const auto known = std::find_if(modules.begin(), modules.end(), [&](const ModuleFile& m) { return m.key == key; });
+    slots.push_back({.line = line, .module = size_t(known - modules.begin())});
+    if (known == modules.end()) modules.push_back({.name = line.module, .key = key});
   }
   return true;
 }
@@ -158,12 +199,22 @@ std::string Panel::background_path() const {
   return window.file.empty() ? "" : folder_of(cfg_path) + window.file;
 }
 
-std::string Panel::find_module(const std::string& name) const {
+std::string Panel::folder() const {
   std::string folder = gauges_dir;
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+  return folder;
+}
+
+std::string Panel::find_module(const std::string& name) const {
   for (const char* extension : {"", ".gau", ".dll"})
-    if (is_file(folder + name + extension)) return folder + name + extension;
+    if (is_file(folder() + name + extension)) return folder() + name + extension;
   return "";
+}
+
+const Hang* Panel::hang_at(const std::string& place) const {
+  for (const Hang& h : hung)
+    if (h.place == place) return &h;
+  return nullptr;
 }
 
 void Panel::load(const Loader& loader) {
@@ -175,14 +226,29 @@ void Panel::load(const Loader& loader) {
 
 void Panel::unload() {
   for (Slot& s : slots) s.gauge = nullptr;
-  for (ModuleFile& file : modules)
-    if (file.module) host.unload(*file.module), file.module = nullptr;
+  for (ModuleFile& file : modules) {
+    if (!file.module) continue;
+    // Its module_deinit did not return before: it is not called again, and
+    // the module stays loaded until the process ends.
+    if (hang_at("unload " + file.key)) file.module->faulted = true;
+    enter("unload " + file.key);
+    host.unload(*file.module);
+    file.module = nullptr;
+  }
 }
 
 void Panel::reload(ModuleFile& file) {
+  const size_t index = size_t(&file - modules.data());
+  std::vector<Hang> kept;
+  for (const Hang& h : hung) {
+    const bool its_line = std::any_of(slots.begin(), slots.end(),
+                                      [&](const Slot& s) { return s.module == index && h.place == place_of(s); });
+    if (!its_line && h.place != "load " + file.key && h.place != "unload " + file.key) kept.push_back(h);
+  }
+  hung = kept;  // a new build: its calls are tried again
   for (Slot& s : slots)
-    if (module_key(s.line.module) == module_key(file.name)) s = Slot{.line = s.line};
-  if (file.module) host.unload(*file.module);
+    if (s.module == index) s = Slot{.line = s.line, .module = index};
+  if (file.module) enter("unload " + file.key), host.unload(*file.module);
   file.module = nullptr;
   host.calls.clear();
   load_module(file);
@@ -198,6 +264,11 @@ void Panel::load_module(ModuleFile& file) {
                  " (tried " + file.name + ", " + file.name + ".gau and " + file.name + ".dll)";
     return;
   }
+  if (const Hang* h = hang_at("load " + file.key)) {
+    file.error = h->call;  // not loaded again: each of its gauges is outlined with it
+    return;
+  }
+  enter("load " + file.key);
   const LoadResult loaded = loader_(host, file.path, file_name(file.path));
   if (loaded)
     file.module = loaded.module;
@@ -208,10 +279,17 @@ void Panel::load_module(ModuleFile& file) {
 // The gauges of one module at the lines naming them, in line order; a
 // gauge already placed refuses the later lines.
 void Panel::place_gauges(ModuleFile& file) {
+  const size_t index = size_t(&file - modules.data());
+  const Hang* deinit = hang_at("unload " + file.key);
   for (size_t i = 0; i < slots.size(); ++i) {
     Slot& slot = slots[i];
-    if (module_key(slot.line.module) != module_key(file.name)) continue;
+    if (slot.module != index) continue;
     const std::string at = cfg_path + ":" + std::to_string(slot.line.line) + ": " + slot.line.key;
+    if (!file.module && hang_at("load " + file.key)) {
+      slot.left_out = true;
+      slot.faults.push_back(file.error);
+      continue;
+    }
     if (!file.module) {
       slot.problem = at + ": " + file.error;
       continue;
@@ -222,7 +300,9 @@ void Panel::place_gauges(ModuleFile& file) {
                      file.module->gauge_names() + ")";
       continue;
     }
-    const auto first = std::find_if(slots.begin(), slots.begin() + long(i), [&](const Slot& s) { return s.gauge == gauge; });
+    const auto first = std::find_if(slots.begin(), slots.begin() + long(i), [&](const Slot& s) {
+      return s.module == index && file.module->find_gauge(s.line.gauge) == gauge;
+    });
     if (first != slots.begin() + long(i)) {
       slot.first_line = int(first - slots.begin()) + 1;
       slot.problem = at + " names " + slot.line.module + "!" + slot.line.gauge + " again, as " + first->line.key +
@@ -231,8 +311,20 @@ void Panel::place_gauges(ModuleFile& file) {
                      "it is drawn at line " + std::to_string(first->line.line) + " only";
       continue;
     }
+    if (deinit) {  // said with the module's first gauge
+      slot.faults.push_back(deinit->call);
+      deinit = nullptr;
+    }
+    if (const Hang* h = hang_at(place_of(slot))) {
+      slot.left_out = true;
+      slot.faults.push_back(h->call);
+      int width = 0, height = 0;
+      if (gauge->picture_size(width, height)) slot.picture = Image(width, height);  // its size, nothing drawn
+      continue;
+    }
     slot.gauge = gauge;
     const size_t since = host.problems.size();
+    enter(place_of(slot));
     gauge->check_records();
     gauge->install();
     host.calls.clear();
@@ -300,6 +392,7 @@ const Image& Panel::frame() {
   for (Slot& s : slots) {
     if (!s.gauge || s.gauge->module.faulted) continue;
     const size_t since = host.problems.size();
+    enter(place_of(s));
     s.gauge->routine(Routine::Update);  // the callbacks run
     for (uint32_t token : s.gauge->variables_read())
       if (std::find(variables_.begin(), variables_.end(), token) == variables_.end()) variables_.push_back(token);
@@ -344,12 +437,14 @@ const Image& Panel::frame() {
 std::string Panel::click(int x, int y) {
   for (size_t i = slots.size(); i-- > 0;) {
     Slot& s = slots[i];
+    if (s.left_out && s.holds(x, y)) return s.label() + ": not called, a call into it did not return";
     if (!s.gauge || s.picture.pixels.empty() || !s.holds(x, y)) continue;
     const int gx = source_pixel(x - s.left, s.picture.width, s.right - s.left);
     const int gy = source_pixel(y - s.top, s.picture.height, s.bottom - s.top);
     const std::string where = s.label() + " at " + std::to_string(gx) + ", " + std::to_string(gy) + ": ";
     if (s.gauge->module.faulted) return where + "not called, its module faulted";
     const size_t since = host.problems.size();
+    enter(place_of(s));
     const bool handled = s.gauge->click(gx, gy);
     take_faults(s, since);
     return where + (handled ? "handler called" : "no area");
@@ -362,8 +457,13 @@ std::vector<std::string> Panel::errors() const {
   for (const std::string& e : config_errors_)  // "panel.cfg:7: ..."
     lines.emplace_back(std::atoi(e.c_str() + std::min(e.size(), cfg_path.size() + 1)), e);
   if (!background_error_.empty()) lines.emplace_back(window.line, background_error_);
-  for (const Slot& s : slots)
+  for (const Slot& s : slots) {
     if (!s.problem.empty()) lines.emplace_back(s.line.line, s.problem);
+    const Slot& sized = s.first_line ? slots[size_t(s.first_line - 1)] : s;
+    if (sized.picture.pixels.empty() && !s.line.width) continue;  // a size guessed: no place to judge
+    if (const std::string off = outside(s, width_, height_); !off.empty())
+      lines.emplace_back(s.line.line, cfg_path + ":" + std::to_string(s.line.line) + ": " + off);
+  }
   std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> out;
   for (auto& [line, text] : lines) out.push_back(std::move(text));
@@ -375,7 +475,7 @@ bool Panel::faulted() const {
 }
 
 int Panel::drawn() const {
-  return int(std::count_if(slots.begin(), slots.end(), [](const Slot& s) { return s.gauge != nullptr; }));
+  return int(std::count_if(slots.begin(), slots.end(), [](const Slot& s) { return s.gauge || s.left_out; }));
 }
 
 int Panel::gauge_lines() const { return int(slots.size()) + window.unread_gauges; }

@@ -60,6 +60,14 @@ bool is_gauge_key(const std::string& key) {
          std::all_of(key.begin() + 5, key.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// A key as the host tells keys apart: in any case, and a gauge line by its
+// number (gauge1 is gauge01).
+std::string key_identity(const std::string& key) {
+  if (!is_gauge_key(key)) return key;
+  const size_t digit = key.find_first_not_of('0', 5);
+  return "gauge" + (digit == key.npos ? "0" : key.substr(digit));
+}
+
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 class Reader {
@@ -79,7 +87,10 @@ class Reader {
     const std::string key = lower(written);
     const std::string_view value = trim(s.substr(equals + 1));
     if (key != "file" && key != "size_mm" && !is_gauge_key(key)) return;
-    if (!first_time(key, std::string(written))) return;
+    if (!first_time(key, std::string(written))) {
+      window_->unread_gauges += is_gauge_key(key);  // a gauge line all the same
+      return;
+    }
     if (key == "file") return file(value);
     if (key == "size_mm") return size_mm(value);
     const size_t errors = errors_.size();
@@ -114,9 +125,14 @@ class Reader {
     const std::optional<int> number = window_number(trim(s.substr(1, s.size() - 2)));
     if (!number) return;  // another section: the host's business
     const auto [first, fresh] = windows_.emplace(*number, line_);
-    if (!fresh)
-      return fail(std::string(s) + " again; the first is on line " + std::to_string(first->second));
-    config_.windows.push_back({.line = line_, .number = *number});
+    if (!fresh) {
+      // Its lines are passed over: the error belongs to the first one's report.
+      for (Window& w : config_.windows)
+        if (w.number == *number) w.again.push_back(line_);
+      return fail(std::string(s) + " again; the first is on line " + std::to_string(first->second) +
+                  ", and the host reads that one only: the lines of this one are passed over");
+    }
+    config_.windows.push_back({.line = line_, .number = *number, .name = std::string(s)});
     window_ = &config_.windows.back();
     section_ = s;
     keys_.clear();
@@ -124,9 +140,11 @@ class Reader {
 
   // Each key once in a window: the host would take only one of them.
   bool first_time(const std::string& key, const std::string& written) {
-    const auto [first, fresh] = keys_.emplace(key, line_);
+    const auto [first, fresh] = keys_.emplace(key_identity(key), std::pair(line_, written));
     if (!fresh) {
-      std::string what = written + " again; the first is on line " + std::to_string(first->second);
+      const auto& [line, first_written] = first->second;
+      std::string what = written + (lower(first_written) == key ? "" : " is " + first_written) +
+                         " again; the first is on line " + std::to_string(line);
       if (is_gauge_key(key)) what += " (each gauge line needs its own number)";
       fail(what);
     }
@@ -142,10 +160,10 @@ class Reader {
     const std::vector<std::string_view> fields = split(value, ',');
     std::vector<int> sizes;
     for (std::string_view f : fields)
-      if (const std::optional<int> n = whole_number(f); n && *n > 0) sizes.push_back(*n);
+      if (const std::optional<int> n = whole_number(f); n && *n > 0 && *n <= kMostUnits) sizes.push_back(*n);
     if (fields.size() > 2 || sizes.size() != fields.size())
-      return fail("size_mm needs a width and, if you like, a height, whole numbers above 0 "
-                  "(size_mm=640,240): " + quoted(value));
+      return fail("size_mm needs a width and, if you like, a height, whole numbers from 1 to " +
+                  std::to_string(kMostUnits) + " (size_mm=640,240): " + quoted(value));
     window_->size_mm = Extent{sizes[0], sizes.size() == 2 ? std::optional(sizes[1]) : std::nullopt};
   }
 
@@ -169,6 +187,9 @@ class Reader {
       if (!n) return fail(key + ": " + kWhat[i] + " is not a whole number: " + quoted(fields[i]));
       if (i >= 3 && *n <= 0)
         return fail(key + ": " + kWhat[i] + " must be more than 0, not " + std::to_string(*n));
+      if (*n > kMostUnits || *n < -kMostUnits)
+        return fail(key + ": " + kWhat[i] + " is " + std::to_string(*n) + "; the bench takes " +
+                    (i >= 3 ? "1" : std::to_string(-kMostUnits)) + " to " + std::to_string(kMostUnits));
       numbers[i] = *n;
     }
     g.x = numbers[1];
@@ -184,7 +205,7 @@ class Reader {
   Window* window_ = nullptr;          // the section being read, if a window
   std::string section_;               // its name as written, "[Window00]"
   std::map<int, int> windows_;        // window number: line of its section
-  std::map<std::string, int> keys_;   // in this window, lower case: its line
+  std::map<std::string, std::pair<int, std::string>> keys_;  // in this window, by key_identity: line, as written
   std::vector<std::pair<int, std::string>> errors_;
 };
 

@@ -41,11 +41,17 @@ struct Window {
   int line = 0;      // of its [WindowNN]
   int last_line = 0; // the last line of its section
   int number = 0;    // NN
+  std::string name;  // the section as written, "[Window00]"
+  std::vector<int> again;  // lines of later sections of its number, which the host passes over
   std::string file;  // the background bitmap; empty if the window names none
   std::optional<Extent> size_mm;  // absent: the bitmap's own size
   std::vector<GaugeLine> gauges;  // in line order
   int unread_gauges = 0;          // gauge lines that could not be read (each an error)
 };
+
+// The most a coordinate, width, height or size_mm may be, either way: far
+// past any panel, and well inside the sums that place a gauge.
+constexpr int kMostUnits = 100000;
 
 // What reading gives: every window it could read, and one message for each
 // line it could not, in line order ("panel.cfg:7: ..."). A file with any
