@@ -74,6 +74,9 @@ set(CHECK_ROWS
   "AT_TABLE_VALUE     |FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_table_value.dll( [^ ]+)* LubePressure=6553.6000000000004( fpu=0x[0-9A-F]+)?\n"
   "AT_CONVERTED_CONSTANT|FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_converted_constant.dll( [^ ]+)* LubePressure=6553.6000000000004( fpu=0x[0-9A-F]+)?\n"
   "AT_WHOLE_NUMBER    |FAIL|inputs +the callback of element 2 \\(Needle\\): [a-z][a-z ()-]+ at [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_whole_number.dll( [^ ]+)* Longitude=80908582912( fpu=0x[0-9A-F]+)?\n"
+  "STATE_READ         |FAIL|inputs +the callback of element 2 \\(Needle\\): ${exception} check_state_read.dll\\+0x[0-9A-F]+ [^\n]*. at evaluation [0-9]+ of the load. reproduced in a fresh worker. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_state_read.dll( fpu=0x[0-9A-F]+)? LubePressure=[^ ]+ Heading=[^ ]+\n"
+  "STATE_READ_SOUND   |PASS|inputs +[0-9]+ evaluations with random LubePressure and Heading \\(first read at evaluation [0-9]+\\) and [0-9]+ of its own values"
+  "FIFTH_ABOVE        |FAIL|inputs +the callback of element 2 \\(Needle\\): ${exception} check_fifth_above.dll\\+0x[0-9A-F]+ [^\n]*. at evaluation [0-9]+ of the load, which its replay reaches in 5 updates. reproduced in a fresh worker. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_fifth_above.dll( [^ ]+)* updates=[1-4]( [^ ]+)*\n"
   "HANG_ON_INPUT --timeout 1|FAIL|inputs +the callback of element 2 \\(Needle\\) did not return within 1000 ms \\(likely cause: a loop that does not end for what it was given, or a wait that is never answered: bound every loop and wait, and test for infinities and NaNs before a loop\\). replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_hang_on_input.dll( [^ ]+)* LubePressure=[^ ]+( fpu=0x[0-9A-F]+)?\n"
   "HANG_LATE --timeout 1|FAIL|memory +the same fault as the inputs row: the callback of element 2 \\(Needle\\) did not return within 1000 ms at update 100 of the row, with the host's own values \\(the updates before returned\\)\n"
   "WRONG_CLEANUP      |FAIL|fpu +the callback of element 2 \\(Needle\\) removed 0 bytes of arguments, not 4 \\(likely cause: it is declared without the host's calling convention: declare it stdcall, as the frame's HOST_CALL does, so that it removes its own arguments\\)\n"
@@ -140,6 +143,24 @@ foreach(kind AT_CONSTANT BESIDE_CONSTANT AT_TABLE_VALUE AT_CONVERTED_CONSTANT AT
   add_test(NAME bench_${name}_replay
            COMMAND ${CMAKE_COMMAND} -DRUNNER=${RUNNER} -DPROGRAM=$<TARGET_FILE:bench> -DMODULE=$<TARGET_FILE:${name}>
                    -DROW=inputs -P ${CMAKE_CURRENT_SOURCE_DIR}/check_replay.cmake)
+endforeach()
+
+# A fault that needs what its replay carries: values of two variables, the
+# second read only in a state the first puts it in; the updates before the
+# value (5 in a row above 80 PSI); a gauge installed beside the one said
+# (the middle gauge faults only while the right one is installed). Without
+# what it carries, the replay is sound.
+foreach(row "check_state_read|$<TARGET_FILE:check_state_read>||^Heading="
+            "check_fifth_above|$<TARGET_FILE:check_fifth_above>||^updates="
+            "three_gauges_middle_needs_right|$<TARGET_FILE:three_gauges_middle_needs_right>|middle|^--with$")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 name)
+  list(GET row 1 module)
+  list(GET row 2 gauge)
+  list(GET row 3 without)
+  add_test(NAME bench_${name}_replay
+           COMMAND ${CMAKE_COMMAND} -DRUNNER=${RUNNER} -DPROGRAM=$<TARGET_FILE:bench> -DMODULE=${module} -DROW=inputs
+                   -DGAUGE=${gauge} -DWITHOUT=${without} -P ${CMAKE_CURRENT_SOURCE_DIR}/check_replay.cmake)
 endforeach()
 
 # A callback that never returns, whatever it is given: each row that calls
