@@ -119,9 +119,13 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
     }
     return args;
   };
+  // In the step, a control word that unmasks "invalid" comes after the
+  // values (a signalling NaN an earlier step set is gone by then), one
+  // that masks it before them: so no host pair dump refuses is held.
   auto set_control = [&] {
     host.control_word = any_control();
     step.front().control = host.control_word;
+    if (!holds_signalling_nans(host.control_word)) std::rotate(step.begin(), step.begin() + 1, step.end());
     return control_text(host.control_word);
   };
   // A variable read through the service in the calls logged so far, that

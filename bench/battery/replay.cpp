@@ -130,15 +130,21 @@ Replay shorten_replay(const Replay& whole, const std::function<bool(const Replay
     if (check(candidate)) best = std::move(candidate);
   };
   // What the steps before the last set: none of it, then no FPU words,
-  // no clicks, then each step's in turn (a few steps' only).
+  // no clicks, no values, then each step's in turn (a few steps' only).
   auto dropped = [&](auto&& drop) {
     Replay r = best;
     for (size_t i = 0; i + 1 < r.size(); ++i) std::erase_if(r[i].args, drop);
     return r;
   };
   if (best.size() > 1) keep_if_meets(dropped([](const ReplayArg&) { return true; }));
-  for (ReplayArg::Kind kind : {ReplayArg::Fpu, ReplayArg::Click})
+  for (ReplayArg::Kind kind : {ReplayArg::Fpu, ReplayArg::Click, ReplayArg::Value})
     if (best.size() > 1) keep_if_meets(dropped([&](const ReplayArg& a) { return a.kind == kind; }));
+  // No updates before the last, where what it needs is set in order alone.
+  if (best.size() > 1) {
+    Replay r = best;
+    for (size_t i = 0; i + 1 < r.size(); ++i) r[i].update = false;
+    keep_if_meets(r);
+  }
   constexpr size_t kFewSteps = 16;
   for (size_t i = 0; best.size() <= kFewSteps && i + 1 < best.size();) {
     Replay r = best;  // the step gone, with its update

@@ -1,6 +1,6 @@
 // A replay as steps, for bench dump to run again what a row ran: in each
-// step the host's x87 control word, variables and a click, in that order,
-// then an update or not. The last step's update is the one dump runs after
+// step the host's x87 control word and variables (in the order that holds
+// no pair dump refuses), then a click, then an update or not. The last step's update is the one dump runs after
 // its arguments; the updates before are its updates=N. A fault that needs
 // history gets the steps that lead to it, shortened on fresh loads by
 // dropping whatever it does not need.

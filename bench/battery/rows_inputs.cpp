@@ -123,9 +123,10 @@ std::pair<std::string, long> shortest_replay(ModuleSubject& s, size_t index, con
     Gauge& fresh = s.gauge(index);
     return run_replay(fresh, replay) && same_fault(s.new_problem(), r.first);
   };
-  // A few seconds at most, and no more tries than make a short replay.
+  // Some seconds at most (a fresh load each try), and no more tries than
+  // make a short replay.
   constexpr int kTries = 60;
-  const uint32_t deadline = GetTickCount() + uint32_t(std::max(3.0, s.settings.seconds) * 1000);
+  const uint32_t deadline = GetTickCount() + uint32_t(std::max(10.0, s.settings.seconds) * 1000);
   Replay best = meets(r.recent) ? shorten_replay(r.recent, meets, kTries, deadline) : Replay{};
   if (best.empty()) best = shorten_replay(r.history, meets, kTries, deadline);
   if (best.empty()) return {r.replay, 1};
