@@ -54,7 +54,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"dump", command_dump, "MODULE [--with GAUGE,...] [VARIABLE=VALUE | click=X,Y | fpu=CONTROL | updates=N]...",
      {"module"}, true},
-    {"draw", command_draw, "MODULE OUT.png|OUT.bmp [--scale N] [VARIABLE=VALUE | click=X,Y]...",
+    {"draw", command_draw, "MODULE OUT.png|OUT.bmp [--scale N] [VARIABLE=VALUE | click=X,Y | updates=N]...",
      {"module", "picture file"}, true},
     {"scenario", command_scenario, "MODULE FILE OUT_DIR [--scale N]",
      {"module", "scenario file", "folder for the frames"}, false},
