@@ -65,7 +65,7 @@ set(CHECK_ROWS
   "ROUNDING_TEXT      |WARN|fpu +under rounding toward zero \\(0x0F7F\\): the text callback of element 3 \\(String\\) gave 0 \"2\", not 0 \"3\""
   "HISTORY            |PASS|fpu +the same results and texts under 7 host FPU states over 16 frames"
   "NAN_CRASH          |FAIL|inputs +the callback of element 2 \\(Needle\\): ${exception} check_nan_crash.dll\\+0x[0-9A-F]+ [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_nan_crash.dll( [^ ]+)* LubePressure=-?s?nan( fpu=0x[0-9A-F]+)?\n"
-  "TO_INTEGER         |FAIL|inputs +the callback of element 2 \\(Needle\\) left an unmasked floating-point exception pending \\(status 0x[0-9A-F]+\\): the host's next x87 instruction would trap on it \\(likely cause: an x87 instruction raised an exception the host has unmasked, often a conversion to an integer of a value out of range or not a number: test the value before\\). replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_to_integer.dll( [^ ]+)* fpu=0x0[3C]72"
+  "TO_INTEGER         |FAIL|inputs +the callback of element 2 \\(Needle\\) left an unmasked floating-point exception pending \\(status 0x[0-9A-F]+\\): the host's next x87 instruction would trap on it \\(likely cause: an x87 instruction raised an exception the host has unmasked, often a conversion to an integer of a value out of range or not a number: test the value before\\). at evaluation [0-9]+ of the load[^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_to_integer.dll( [^ ]+)* fpu=0x0[3C]72"
   "THIRD_CLICK        |FAIL|clicks +(the same fault as the inputs row: )?the mouse handler: ${exception} check_third_click.dll\\+0x[0-9A-F]+[^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_third_click.dll click=0,0 click=19,0 click=0,19\n"
   "SIXTH_CLICK        |FAIL|clicks +(the same fault as the inputs row: )?the mouse handler: ${exception} check_sixth_click.dll\\+0x[0-9A-F]+[^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_sixth_click.dll click=0,0 click=19,0 click=0,19 click=19,19 click=9,9 click=0,0\n"
   "REINSTALL          |FAIL|reload +the callback of element 2 \\(Needle\\): ${exception} check_reinstall.dll\\+0x[0-9A-F]+ \\(likely cause: [^\n]*\\) \\(uninstalled and installed again\\)\n"
@@ -79,8 +79,11 @@ set(CHECK_ROWS
   "AT_TABLE_VALUE     |FAIL|inputs +the callback of element 2 \\(Needle\\): ${exception} [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_table_value.dll( [^ ]+)* LubePressure=${number}( fpu=0x[0-9A-F]+)?\n"
   "AT_CONVERTED_CONSTANT|FAIL|inputs +the callback of element 2 \\(Needle\\): ${exception} [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_converted_constant.dll( [^ ]+)* LubePressure=${number}( fpu=0x[0-9A-F]+)?\n"
   "AT_WHOLE_NUMBER    |FAIL|inputs +the callback of element 2 \\(Needle\\): ${exception} [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_whole_number.dll( [^ ]+)* Longitude=${number}( fpu=0x[0-9A-F]+)?\n"
-  "HANG_ON_INPUT --timeout 1|FAIL|inputs +the callback of element 2 \\(Needle\\) did not return within 1000 ms \\(likely cause: a loop that does not end for what it was given, or a wait that is never answered: bound every loop and wait, and test for infinities and NaNs before a loop\\). replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_hang_on_input.dll( [^ ]+)* LubePressure=[^ ]+( fpu=0x[0-9A-F]+)?\n"
-  "HANG_LATE --timeout 1|FAIL|memory +the same fault as the inputs row: the callback of element 2 \\(Needle\\) did not return within 1000 ms at update 100 of the row, with the host's own values \\(the updates before returned\\)\n"
+  "STATE_READ         |FAIL|inputs +the callback of element 2 \\(Needle\\): ${exception} check_state_read.dll\\+0x[0-9A-F]+ [^\n]*. at evaluation [0-9]+ of the load. reproduced in a fresh worker. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_state_read.dll( fpu=0x[0-9A-F]+)? LubePressure=[^ ]+ Heading=[^ ]+\n"
+  "STATE_READ_SOUND   |PASS|inputs +[0-9]+ evaluations with random LubePressure and Heading \\(first read at evaluation [0-9]+\\) and [0-9]+ of its own values"
+  "FIFTH_ABOVE        |FAIL|inputs +the callback of element 2 \\(Needle\\): ${exception} check_fifth_above.dll\\+0x[0-9A-F]+ [^\n]*. at evaluation [0-9]+ of the load, which its replay reaches in 5 updates. reproduced in a fresh worker. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_fifth_above.dll( [^ ]+)* updates=[1-4]( [^ ]+)*\n"
+  "HANG_ON_INPUT --timeout 1|FAIL|inputs +the callback of element 2 \\(Needle\\) did not return within 1000 ms \\(likely cause: a loop that does not end for what it was given, or a wait that is never answered: bound every loop and wait, and test for infinities and NaNs before a loop\\). reproduced in a fresh worker. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_hang_on_input.dll( [^ ]+)* LubePressure=[^ ]+( fpu=0x[0-9A-F]+)?\n"
+  "HANG_LATE --timeout 1|FAIL|memory +the same fault as the inputs row: the callback of element 2 \\(Needle\\) did not return within 1000 ms at update 100 of the row, with the host's own values \\(the updates before returned\\). reproduced in a fresh worker. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_hang_late.dll updates=99\n"
   "WRONG_CLEANUP      |FAIL|fpu +the callback of element 2 \\(Needle\\) removed 0 bytes of arguments, not 4 \\(likely cause: it is declared without the host's calling convention: declare it stdcall, as the frame's HOST_CALL does, so that it removes its own arguments\\)\n"
   "SLOW_LEAK          |FAIL|memory +GDI objects grew at each of 8 measurements, by 400 over 2000 frames \\(0.2 a frame, about 13091 an hour at the host's 18 frames a second\\)\n"
   "LEAK_EVERY_250     |FAIL|memory +GDI objects grew at each of 8 measurements, by 8 over 2000 frames \\(0.004 a frame, about 262 an hour at the host's 18 frames a second\\)\n"
@@ -152,13 +155,31 @@ endforeach()
 bench_test(own_values_test)
 add_test(NAME own_values COMMAND own_values_test ${own_value_modules})
 
+# A fault that needs what its replay carries: values of two variables, the
+# second read only in a state the first puts it in; the updates before the
+# value (5 in a row above 80 PSI); a gauge installed beside the one said
+# (the middle gauge faults only while the right one is installed). Without
+# what it carries, the replay is sound.
+foreach(row "check_state_read|$<TARGET_FILE:check_state_read>||^Heading="
+            "check_fifth_above|$<TARGET_FILE:check_fifth_above>||^updates="
+            "three_gauges_middle_needs_right|$<TARGET_FILE:three_gauges_middle_needs_right>|middle|^--with$")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 name)
+  list(GET row 1 module)
+  list(GET row 2 gauge)
+  list(GET row 3 without)
+  add_test(NAME bench_${name}_replay
+           COMMAND ${CMAKE_COMMAND} -DRUNNER=${RUNNER} -DPROGRAM=$<TARGET_FILE:bench> -DMODULE=${module} -DROW=inputs
+                   -DGAUGE=${gauge} -DWITHOUT=${without} -P ${CMAKE_CURRENT_SOURCE_DIR}/check_replay.cmake)
+endforeach()
+
 # A callback that never returns, whatever it is given: each row that calls
 # it fails on that, the first with its likely cause and a replay, the rest
 # as the same fault; the check goes on after each to its verdict.
 check_fixture(NEVER_RETURNS)
 set(same "the same fault as the fpu row: the callback of element 2 \\(Needle\\) did not return within 1000 ms")
 bench_run(bench_check_never_returns 1 ARGS check $<TARGET_FILE:check_never_returns> --seconds ${BRIEFLY} --timeout 1
-          MATCH "\nFAIL fpu +the callback of element 2 \\(Needle\\) did not return within 1000 ms \\(likely cause: a loop [^\n]*\\) at its first update, with the host's own values. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_never_returns.dll\nFAIL inputs +${same} at its first update, with the host's own values. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_never_returns.dll\nFAIL clicks +${same}. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_never_returns.dll click=0,0\nFAIL reload +${same} at its first update, with the host's own values. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_never_returns.dll\nFAIL memory +${same} at its first update[^\n]*\nFAIL cost +${same} at its first update[^\n]*\nverdict: not ready \\(6 failed, 0 warnings. 5 of the failures met a fault an earlier row found\\)\n$")
+          MATCH "\nFAIL fpu +the callback of element 2 \\(Needle\\) did not return within 1000 ms \\(likely cause: a loop [^\n]*\\) at its first update, with the host's own values. reproduced in a fresh worker. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_never_returns.dll\nFAIL inputs +${same} at its first update, with the host's own values. reproduced in a fresh worker. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_never_returns.dll\nFAIL clicks +${same}. reproduced in a fresh worker. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_never_returns.dll click=0,0\nFAIL reload +${same} at its first update, with the host's own values. reproduced in a fresh worker. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_never_returns.dll\nFAIL memory +${same} at its first update[^\n]*\nFAIL cost +${same} at its first update[^\n]*\nverdict: not ready \\(6 failed, 0 warnings. 5 of the failures met a fault an earlier row found\\)\n$")
 
 # A module whose module_init never returns: the rows that read the file
 # run, the records row says where it hung, the rest are not run.
@@ -236,9 +257,9 @@ endforeach()
 # show needs no random input to replay), and the verdict counts them.
 set(same "the same fault as the fpu row: the callback of element 2 \\(Needle\\) removed 0 bytes of arguments, not 4")
 bench_run(bench_check_wrong_cleanup_rows 1 ARGS check $<TARGET_FILE:check_wrong_cleanup> --seconds ${BRIEFLY}
-          MATCH "\nFAIL fpu +the callback of element 2 \\(Needle\\) removed 0 bytes of arguments, not 4 \\(likely cause: [^\n]*\\)\nFAIL inputs +${same}. any input shows it: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_wrong_cleanup.dll\nFAIL clicks +${same}. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_wrong_cleanup.dll click=0,0\nFAIL reload +${same} \\(uninstalled and installed again\\)\nFAIL memory +${same}\nFAIL cost +${same}\nverdict: not ready \\(6 failed, 0 warnings. 5 of the failures met a fault an earlier row found\\)\n$")
+          MATCH "\nFAIL fpu +the callback of element 2 \\(Needle\\) removed 0 bytes of arguments, not 4 \\(likely cause: [^\n]*\\)\nFAIL inputs +${same}. at evaluation 1 of the load. reproduced in a fresh worker. any input shows it: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_wrong_cleanup.dll\nFAIL clicks +${same}. reproduced in a fresh worker. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_wrong_cleanup.dll click=0,0\nFAIL reload +${same} \\(uninstalled and installed again\\)\nFAIL memory +${same}\nFAIL cost +${same}\nverdict: not ready \\(6 failed, 0 warnings. 5 of the failures met a fault an earlier row found\\)\n$")
 bench_run(bench_check_fpu_control_rows 1 ARGS check $<TARGET_FILE:check_fpu_control> --seconds ${BRIEFLY}
-          MATCH "\nFAIL fpu +the callback of element 2 \\(Needle\\) changed the FPU control word from 0x[0-9A-F]+ to 0x037F \\(likely cause: [^\n]*\\)\nFAIL inputs +the same fault as the fpu row: the callback of element 2 \\(Needle\\) changed the FPU control word from 0x[0-9A-F]+ to 0x037F. replay: [^\n]*\n(PASS [^\n]*\n)+verdict: not ready \\(2 failed, 0 warnings. 1 of the failures met a fault an earlier row found\\)\n$")
+          MATCH "\nFAIL fpu +the callback of element 2 \\(Needle\\) changed the FPU control word from 0x[0-9A-F]+ to 0x037F \\(likely cause: [^\n]*\\)\nFAIL inputs +the same fault as the fpu row: the callback of element 2 \\(Needle\\) changed the FPU control word from 0x[0-9A-F]+ to 0x037F. at evaluation [0-9]+ of the load[^\n]*. reproduced in a fresh worker. replay: [^\n]*\n(PASS [^\n]*\n)+verdict: not ready \\(2 failed, 0 warnings. 1 of the failures met a fault an earlier row found\\)\n$")
 # Two faults: the mouse handler's is a finding of its own, not the
 # callback's control word met again (the fpu row clicks too, twice on each
 # fresh load, so never the third time).

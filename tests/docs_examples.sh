@@ -36,6 +36,7 @@ while IFS= read -r line; do
       --timeout | --help) ok ;;
       --*) grep -qe "\[$word[] ]" <<<"$own" && ok || fail "$command takes no $word: $line" ;;
       click=* | fpu=*) ok ;;
+      updates=*) grep -qF "updates=N" <<<"$own" && ok || fail "$command takes no updates=N: $line" ;;
       *=*)
         name=${word%%=*}
         if [[ $name =~ ^[0-9]+$ ]] || grep -qxF "${name,,}" <<<"$variables"; then ok

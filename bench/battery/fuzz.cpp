@@ -83,24 +83,70 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
     }
     return &beside;
   };
+  // The variables driven: those given, and those read since.
+  std::vector<uint32_t>& tokens = out.tokens;
+  tokens = o.tokens;
+  // Every evaluation and click of the load as steps, for a replay that
+  // needs history: flat, the latest kept when they grow very many.
+  constexpr size_t kMostHistoryArgs = size_t(1) << 20;
+  std::vector<ReplayArg> history_args;
+  std::vector<std::pair<size_t, bool>> history_steps;  // (where its args end, an update follows)
+  std::vector<ReplayArg> step;  // the one being made: its FPU word, then values, then a click
+  auto end_step = [&](bool update) {
+    if (history_args.size() + step.size() > kMostHistoryArgs) {
+      const size_t drop = history_steps.size() / 2, args = history_steps[drop - 1].first;
+      history_args.erase(history_args.begin(), history_args.begin() + long(args));
+      history_steps.erase(history_steps.begin(), history_steps.begin() + long(drop));
+      for (auto& st : history_steps) st.first -= args;
+      out.history_cut = true;
+    }
+    history_args.insert(history_args.end(), step.begin(), step.end());
+    history_steps.push_back({history_args.size(), update});
+  };
   auto set_values = [&](const Pinned* pinned) {
     signalling = false;
+    step.clear();
+    step.push_back({.kind = ReplayArg::Fpu});
     std::string args;
-    for (uint32_t token : o.tokens) {
+    for (uint32_t token : tokens) {
       const uint64_t bits = pinned && pinned->token == token ? std::bit_cast<uint64_t>(pinned->value) : any_value(token);
       double v;
       std::memcpy(&v, &bits, 8);
       signalling |= signalling_nan(v);
       host.set_variable(token, v);
       args += " " + variable_label(token) + "=" + exact_number(v);
+      step.push_back({.kind = ReplayArg::Value, .token = token, .bits = bits});
     }
     return args;
+  };
+  // In the step, a control word that unmasks "invalid" comes after the
+  // values (a signalling NaN an earlier step set is gone by then), one
+  // that masks it before them: so no host pair dump refuses is held.
+  auto set_control = [&] {
+    host.control_word = any_control();
+    step.front().control = host.control_word;
+    if (!holds_signalling_nans(host.control_word)) std::rotate(step.begin(), step.begin() + 1, step.end());
+    return control_text(host.control_word);
+  };
+  // A variable read through the service in the calls logged so far, that
+  // is not driven yet, is from now on.
+  auto note_reads = [&] {
+    for (const ServiceCall& c : host.calls) {
+      auto* v = reinterpret_cast<ModuleVariable*>(uintptr_t(c.args[0]));
+      if (c.offset != service::read_variable || !b.module.module_record(v, sizeof *v)) continue;
+      const uint32_t token = v->token & 255;
+      if (token && std::find(tokens.begin(), tokens.end(), token) == tokens.end()) {
+        tokens.push_back(token);
+        out.first_read[token] = out.cases;
+      }
+    }
   };
   // The latest clicks, each with the values it was made at: a replay takes
   // the last few (a gauge's state is mostly its latest click), and a long
   // run must not keep them all.
   constexpr size_t kReplayClicks = 4;
   std::vector<std::string> clicks;
+  Replay click_steps;
   auto earlier_clicks = [&] {
     std::string all;
     for (const std::string& click : clicks) all += click;
@@ -114,29 +160,38 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
     if (rng() % 8 == 0) {
       const std::string values = set_values(nullptr);
       const int x = int(rng() % uint64_t(width + 16)) - 8, y = int(rng() % uint64_t(height + 16)) - 8;
-      host.control_word = any_control();
-      const std::string click = values + control_text(host.control_word) + " click=" + std::to_string(x) + "," +
-                                std::to_string(y);
+      const std::string click = values + set_control() + " click=" + std::to_string(x) + "," + std::to_string(y);
       if (o.trying) o.trying(earlier_clicks() + click);
       if (b.click(x, y)) {
-        if (clicks.size() == kReplayClicks) clicks.erase(clicks.begin());
+        if (clicks.size() == kReplayClicks) clicks.erase(clicks.begin()), click_steps.erase(click_steps.begin());
         clicks.push_back(click);
+        step.push_back({.kind = ReplayArg::Click, .x = int16_t(x), .y = int16_t(y)});
+        click_steps.push_back({step, false});
+        if (!out.failures) end_step(false);
       }
     }
     std::string values = set_values(pick_own());
-    host.control_word = any_control();
-    values += control_text(host.control_word);
+    values += set_control();
     if (o.trying) o.trying(earlier_clicks() + values);
     if (!b.module.faulted) b.evaluate();
+    note_reads();
     host.calls.clear();  // the log of service calls is not needed here
     ++out.cases;
+    if (!out.failures) end_step(true);
     std::string wrong = host.problems.size() > problems ? host.problems[problems] : "";
     if (wrong.empty() && o.check) wrong = o.check(b);
     if (wrong.empty()) continue;
     if (++out.failures == 1) {
       out.first = wrong;
+      out.first_at = out.cases;
       // The clicks before, then the values of the failing evaluation.
       out.replay = earlier_clicks() + values;
+      out.recent = click_steps;
+      out.recent.push_back({step, true});
+      for (size_t i = 0, from = 0; i < history_steps.size(); from = history_steps[i++].first)
+        out.history.push_back({std::vector<ReplayArg>(history_args.begin() + long(from),
+                                                      history_args.begin() + long(history_steps[i].first)),
+                               history_steps[i].second});
     }
     if (b.module.faulted) break;
   }

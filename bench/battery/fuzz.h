@@ -3,7 +3,8 @@
 // variable it reads, random clicks in and around it between, each
 // evaluation under a random host FPU state. The bench's own checks run on
 // every call (faults, text buffers, the calling convention); a caller may
-// add its own. Values of the gauge's own, given for a variable, are each
+// add its own. A variable the gauge reads through read_variable only in
+// some state is drawn from the evaluation after it first read it. Values of the gauge's own, given for a variable, are each
 // tried once before the random draws, and among them after.
 #pragma once
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/battery/replay.h"
 #include "bench/core/gauge.h"
 
 struct FuzzOptions {
@@ -39,7 +41,18 @@ struct FuzzResult {
   long own_given = 0;   // values in `own`, for the variables driven
   long own_tried = 0;   // of those, how many had their evaluation
   std::string first;    // the first failure
+  long first_at = 0;    // at which evaluation of the load it came
   std::string replay;   // bench dump arguments that lead to it (clicks, values)
+  // The same as steps: the latest clicks, then the values of the failing
+  // evaluation; and the evaluations and clicks of the load that led to it,
+  // the latest of them if there were very many (`history_cut`).
+  Replay recent, history;
+  bool history_cut = false;
+  // The variables driven: those given, then each the gauge read through
+  // read_variable while it was fuzzed, from the evaluation after the one
+  // that first read it (`first_read`, counted as `cases`).
+  std::vector<uint32_t> tokens;
+  std::map<uint32_t, long> first_read;
 };
 
 FuzzResult fuzz(Gauge& gauge, const FuzzOptions& options);

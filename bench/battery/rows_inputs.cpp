@@ -10,6 +10,7 @@
 #include "bench/battery/subject.h"
 
 #include "bench/battery/fuzz.h"
+#include "bench/battery/replay.h"
 #include "bench/battery/own_values.h"
 #include "bench/core/variables.h"
 
@@ -19,6 +20,7 @@ constexpr CheckRow::Result Pass = CheckRow::Pass;
 
 std::vector<uint32_t> variables_used(ModuleSubject& s, size_t index, const std::vector<uint32_t>& tokens);
 bool shows_without_input(ModuleSubject& s, size_t index, const std::string& fault);
+std::pair<std::string, long> shortest_replay(ModuleSubject& s, size_t index, const FuzzResult& r);
 
 Found inputs_row(ModuleSubject& s, size_t index) {
   FuzzOptions o;
@@ -35,13 +37,23 @@ Found inputs_row(ModuleSubject& s, size_t index) {
     // A fault the host's own values show too is no fault of the values
     // the fuzz happened to draw: the replay says so, and quotes none.
     const bool any = shows_without_input(s, index, r.first);
-    const Gauge& now = s.module->gauge(index);  // of the load that tried it, as `g` is gone
-    return any ? s.replayed(r.first, now, "", figures, "any input shows it")
-               : s.replayed(r.first, now, r.replay, figures);
+    const std::string at = "at evaluation " + std::to_string(r.first_at) + " of the load";
+    if (any) return s.replayed(r.first, s.module->gauge(index), "", figures, "any input shows it", at);
+    const auto [args, updates] = shortest_replay(s, index, r);
+    const Gauge& now = s.module->gauge(index);  // of the latest load, as `g` is gone
+    return s.replayed(r.first, now, args, figures, "replay",
+                      at + (updates > 1 ? ", which its replay reaches in " + std::to_string(updates) + " updates" : ""));
   }
-  std::vector<std::string> read, unread;
-  for (uint32_t t : o.tokens)
-    (std::find(used.begin(), used.end(), t) == used.end() ? unread : read).push_back(variable_label(t));
+  // Those read only in a state the fuzz reached, said with the evaluation
+  // they were first read in.
+  std::vector<std::string> read, unread, later;
+  for (uint32_t t : r.tokens) {
+    if (const auto it = r.first_read.find(t); it != r.first_read.end())
+      later.push_back(variable_label(t) + " (first read at evaluation " + std::to_string(it->second + 1) + ")");
+    else
+      (std::find(used.begin(), used.end(), t) == used.end() ? unread : read).push_back(variable_label(t));
+  }
+  read.insert(read.end(), later.begin(), later.end());
   const std::string names = join(read, ", ", " and "), unused = join(unread, ", ", ", ");
   return {Pass, std::to_string(r.cases) + " evaluations with random " +
                     (names.empty() ? std::string("(no variables read)") : names) +
@@ -101,6 +113,24 @@ std::vector<uint32_t> variables_used(ModuleSubject& s, size_t index, const std::
     if (changed || g.module.faulted) used.push_back(t);
   }
   return used;
+}
+// The bench dump arguments that meet the fault the fuzz found on a fresh
+// load, and the updates they run: the latest clicks and the failing values
+// when they do; else the fewest of the evaluations before that meet it,
+// shortened. The fuzz's own arguments when neither meets it here.
+std::pair<std::string, long> shortest_replay(ModuleSubject& s, size_t index, const FuzzResult& r) {
+  auto meets = [&](const Replay& replay) {
+    Gauge& fresh = s.gauge(index);
+    return run_replay(fresh, replay) && same_fault(s.new_problem(), r.first);
+  };
+  // Some seconds at most (a fresh load each try), and no more tries than
+  // make a short replay.
+  constexpr int kTries = 60;
+  const uint32_t deadline = GetTickCount() + uint32_t(std::max(10.0, s.settings.seconds) * 1000);
+  Replay best = meets(r.recent) ? shorten_replay(r.recent, meets, kTries, deadline) : Replay{};
+  if (best.empty()) best = shorten_replay(r.history, meets, kTries, deadline);
+  if (best.empty()) return {r.replay, 1};
+  return {replay_arguments(best), replay_updates(best)};
 }
 // Whether a fresh load meets `fault` in one evaluation with the host's
 // own values and FPU state.

@@ -156,6 +156,27 @@ void write_rows(const std::string& path, const std::vector<CheckRow>& rows, cons
 
 }  // namespace
 
+bool same_fault(const std::string& a, const std::string& b) {
+  if (fault_key(a) == fault_key(b)) return true;
+  // "WHAT: EXCEPTION at module.dll+0x1061": the call and the place.
+  auto call_and_place = [](const std::string& f) -> std::string {
+    const size_t colon = f.find(": "), at = f.rfind(" at ");
+    if (colon == std::string::npos || at == std::string::npos || at < colon || f.find("+0x", at) == std::string::npos)
+      return "";
+    return f.substr(0, colon) + f.substr(at);
+  };
+  // "WHAT did not return within ...": the call.
+  auto hung_call = [](const std::string& f) -> std::string {
+    const size_t at = f.find(" did not return within ");
+    return at == std::string::npos ? "" : f.substr(0, at);
+  };
+  for (auto part : {+call_and_place, +hung_call}) {
+    const std::string pa = part(a);
+    if (!pa.empty() && pa == part(b)) return true;
+  }
+  return false;
+}
+
 Runner::Runner(const CheckSettings& s, std::string what, std::string subject)
     : settings(s), what_(std::move(what)), subject_(std::move(subject)) {
   notes_.read();

@@ -64,6 +64,13 @@ class Runner {
   CheckNotes notes_;
 };
 
+// Whether two of the bench's lines are one fault: the same but for the
+// hexadecimal values in them (control words, statuses, addresses), or for
+// how the exception is named where both name the place in the module (Wine
+// on an emulated processor names it wrongly now and then), or for how long
+// a call that did not return ran.
+bool same_fault(const std::string& a, const std::string& b);
+
 // The --json file when the worker ended before the verdict: the rows it
 // wrote stay, and the error says why (`subject` as given, for a file the
 // worker had not begun).

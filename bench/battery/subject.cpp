@@ -137,13 +137,81 @@ std::string ModuleSubject::module_arg(const Gauge& g) const {
   return g.module.gauges.size() > 1 ? path + "!" + g.name() : path;
 }
 
+std::vector<std::string> ModuleSubject::installed_beside(const Gauge& g) const {
+  std::vector<std::string> names;
+  for (const Gauge* other : gauges)
+    if (&other->module == &g.module && other != &g) names.push_back(other->name());
+  return names;
+}
+
+namespace {
+
+// Whether a bench dump with `arguments`, run as a program of its own (its
+// own supervisor and worker, as a person's paste runs it), meets `fault`.
+bool met_in_fresh_worker(const std::vector<std::string>& arguments, const std::string& fault, uint32_t timeout_ms) {
+  char program[MAX_PATH];
+  if (!GetModuleFileNameA(nullptr, program, sizeof program)) return false;
+  std::string command = "\"" + std::string(program) + "\"";
+  for (const std::string& a : arguments) command += " \"" + a + "\"";
+  command += " --timeout " + std::to_string(std::max<uint32_t>(1, timeout_ms / 1000));
+  const std::string out_file = module_copy_path("replay", 0, ".txt");
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE out = CreateFileA(out_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return false;
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = si.hStdError = out;
+  PROCESS_INFORMATION pi;
+  std::fflush(stdout);
+  const bool started = command.size() < 32000 &&
+                       CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  CloseHandle(out);
+  if (started) {
+    WaitForSingleObject(pi.hProcess, INFINITE);  // its own supervisor ends a call that does not return
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  std::string text;
+  if (FILE* f = std::fopen(out_file.c_str(), "rb")) {
+    char block[4096];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, n);
+    std::fclose(f);
+  }
+  DeleteFileA(out_file.c_str());
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("fault: ", 0) == 0 && same_fault(line.substr(7), fault)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 Found ModuleSubject::replayed(const std::string& problem, const Gauge& g, const std::string& args,
-                              CheckFigures figures, const char* lead) const {
+                              CheckFigures figures, const char* lead, const std::string& context,
+                              std::string fault) const {
+  if (fault.empty()) fault = problem;
   // In its words (after `lead`) as a shell takes them, and as arguments.
-  Found f{CheckRow::Fail, "", std::move(figures), {"dump", module_arg(g)}, problem};
+  Found f{CheckRow::Fail, "", std::move(figures), {"dump", module_arg(g)}, fault};
+  const std::vector<std::string> beside = installed_beside(g);
+  if (!beside.empty()) f.replay.push_back("--with"), f.replay.push_back(join(beside, ",", ","));
   std::istringstream words(args);
   for (std::string w; words >> w;) f.replay.push_back(w);
-  f.found = problem + "; " + lead + ": " + bench_command_line(f.replay);
+  std::string said = context;
+  if (!beside.empty())
+    said += (said.empty() ? "" : ", ") + std::string("with ") + join(beside, ", ", " and ") + " installed beside it";
+  if (!said.empty()) said += "; ";
+  if (!met_in_fresh_worker(f.replay, fault, settings.timeout_ms)) {
+    f.found = problem + "; " + said + "the replay did not reproduce it in a fresh worker (it tried: " +
+              bench_command_line(f.replay) + ")";
+    f.replay.clear();
+    return f;
+  }
+  f.found = problem + "; " + said + "reproduced in a fresh worker; " + lead + ": " + bench_command_line(f.replay);
   return f;
 }
 
@@ -152,16 +220,15 @@ Found ModuleSubject::hang(size_t index, const std::string& call, const std::stri
   const Gauge* g = module && index < module->gauges.size() ? &module->gauge(index) : nullptr;
   if (!g || tried.empty()) return f;  // in a row that tries what no dump can
   if (tried.rfind('@', 0) == 0) {
+    // The updates before it, with the host's own values, as updates=N.
     const std::string n = tried.substr(1);
-    if (n != "1") {
-      f.found += " at update " + n + " of the row, with the host's own values (the updates before returned)";
-      return f;
-    }
-    f = replayed(call + " at its first update, with the host's own values", *g, "", {});
+    const std::string before = n == "1" ? "" : " updates=" + std::to_string(std::stol(n) - 1);
+    f = replayed(call + (n == "1" ? " at its first update, with the host's own values"
+                                  : " at update " + n + " of the row, with the host's own values (the updates before returned)"),
+                 *g, before, {}, "replay", "", call);
   } else {
     f = replayed(call, *g, tried, {});
   }
-  f.fault = call;
   return f;
 }
 

@@ -46,9 +46,15 @@ class ModuleSubject {
   // MODULE!GAUGE in a module of several.
   std::string module_arg(const Gauge& g) const;
   // A FAIL with the bench dump command line that replays it: `args` as
-  // " A B", in its words (after `lead`) and as arguments.
+  // " A B", in its words (after `lead`) and as arguments, with the other
+  // gauges installed now (--with). The replay is run first in a fresh
+  // worker, a bench dump of its own: one that does not meet `fault` (by
+  // default `problem`) there is said so and given as no replay. `context`
+  // ("at evaluation 812 of the load") is said before.
   Found replayed(const std::string& problem, const Gauge& g, const std::string& args, CheckFigures figures,
-                 const char* lead = "replay") const;
+                 const char* lead = "replay", const std::string& context = "", std::string fault = "") const;
+  // The other gauges installed beside `g` now, by name.
+  std::vector<std::string> installed_beside(const Gauge& g) const;
   // A row's FAIL for the call that did not return, with what it was trying.
   Found hang(size_t index, const std::string& call, const std::string& trying);
   // What is wrong with the gauge at `index` among the others of Linkage's

@@ -1,5 +1,6 @@
 #include "bench/commands/command.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -55,14 +56,31 @@ std::vector<Gauge*> open(Host& host, const std::string& argument, const Options&
     status = 2;
     return {};
   }
+  // The gauges --with names, beside the one named.
+  std::vector<Gauge*> beside;
+  for (size_t at = 0, comma; at <= options.with.size() && !options.with.empty(); at = comma + 1) {
+    comma = std::min(options.with.find(',', at), options.with.size());
+    const std::string name = options.with.substr(at, comma - at);
+    const std::string why = named.gauge.empty()
+                                ? "--with installs gauges beside the one named as MODULE!GAUGE; name one"
+                                : loaded.module->gauge_choice_error(name, false, named.module);
+    if (!why.empty()) {
+      std::fprintf(stderr, "error: %s\n", why.c_str());
+      status = 2;
+      return {};
+    }
+    beside.push_back(loaded.module->find_gauge(name));
+  }
   std::vector<Gauge*> gauges;
   if (!named.gauge.empty()) gauges.push_back(loaded.module->find_gauge(named.gauge));
   else
     for (const std::unique_ptr<Gauge>& g : loaded.module->gauges) gauges.push_back(g.get());
-  for (Gauge* g : gauges) {
-    g->check_records();
-    g->install();
-  }
+  for (const std::unique_ptr<Gauge>& g : loaded.module->gauges)  // in Linkage's order, as the host installs
+    if (std::find(gauges.begin(), gauges.end(), g.get()) != gauges.end() ||
+        std::find(beside.begin(), beside.end(), g.get()) != beside.end()) {
+      g->check_records();
+      g->install();
+    }
   return gauges;
 }
 
@@ -119,15 +137,17 @@ std::string unheld_pair(const Host& host) {
 
 }  // namespace
 
-bool apply_arguments(Gauge& gauge, int argc, char** argv, int first) {
+bool apply_arguments(Gauge& gauge, int argc, char** argv, int first, const std::function<void()>& update) {
   const ClickRoute click = [&](int x, int y, std::string& refused) -> std::string {
     refused = click_outside(gauge, x, y);
     return refused.empty() && gauge.click(x, y) ? "handler called" : "no area";
   };
-  return apply_arguments(gauge.host, click, argc, argv, first);
+  return apply_arguments(gauge.host, click, argc, argv, first,
+                         update ? update : std::function<void()>([&] { gauge.routine(Routine::Update); }));
 }
 
-bool apply_arguments(Host& host, const ClickRoute& click, int argc, char** argv, int first) {
+bool apply_arguments(Host& host, const ClickRoute& click, int argc, char** argv, int first,
+                     const std::function<void()>& update) {
   for (int i = first; i < argc; ++i) {
     const std::string arg = argv[i];
     const size_t eq = arg.find('=');
@@ -142,7 +162,7 @@ bool apply_arguments(Host& host, const ClickRoute& click, int argc, char** argv,
     double value = 0;
     int x = 0, y = 0, used = 0;
     if (eq == std::string::npos)
-      return wrong("expected VARIABLE=NUMBER, click=X,Y or fpu=CONTROL");
+      return wrong("expected VARIABLE=NUMBER, click=X,Y, fpu=CONTROL or updates=N");
     if (name == "click") {
       if (std::sscanf(text.c_str(), "%d,%d%n", &x, &y, &used) != 2 || used != int(text.size()))
         return wrong("a click takes two whole pixels, as click=31,31");
@@ -150,6 +170,13 @@ bool apply_arguments(Host& host, const ClickRoute& click, int argc, char** argv,
       const std::string did = click(x, y, refused);
       if (!refused.empty()) return wrong(refused);
       std::printf("click at %d, %d: %s\n", x, y, did.c_str());
+    } else if (name == "updates") {
+      char* end = nullptr;
+      long n = std::strtol(text.c_str(), &end, 10);
+      if (!update) return wrong("updates=N is for dump and draw");
+      if (text.empty() || *end || n < 1 || n > kMostUpdates)
+        return wrong("updates=N takes a whole number of updates from 1 to " + std::to_string(kMostUpdates));
+      for (const size_t before = host.problems.size(); n-- > 0 && host.problems.size() == before;) update();
     } else if (name == "fpu") {
       char* end = nullptr;
       const unsigned long control = std::strtoul(text.c_str(), &end, 16);

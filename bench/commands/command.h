@@ -21,6 +21,7 @@ struct Options {
   std::string window;           // --window NN: panel's window, as written
   std::string gauges;           // --gauges DIR: where panel finds the modules
   bool smooth = false;          // --smooth: panel's gauges scaled by area
+  std::string with;             // --with A,B: dump's other gauges of the module, installed beside the one named
 };
 
 // MODULE or MODULE!GAUGE, as panel.cfg names a gauge: the gauge by the
@@ -36,22 +37,28 @@ std::string gauge_name_problem(const std::string& argument, GaugeName& named);
 
 // Loads the module of MODULE[!GAUGE] into the host and installs the gauge
 // named, or every gauge of the module (broken records are reported and not
-// called). Empty when it is not a gauge module, has no gauge of that name,
-// or faulted while loading: the reason is printed and `status` holds the
-// exit status.
+// called); with --with, the gauges it names are installed too, all in
+// Linkage's order, and only the one named is returned. Empty when it is not
+// a gauge module, has no gauge of that name, or faulted while loading: the
+// reason is printed and `status` holds the exit status.
 std::vector<Gauge*> open_gauges(Host& host, const std::string& argument, const Options& options, int& status);
 // The same for a command that shows one gauge: a module of several gauges
 // must be given as MODULE!GAUGE (the gauges are named, exit status 2).
 Gauge* open_gauge(Host& host, const std::string& argument, const Options& options, int& status);
 
-// Host variables (VARIABLE=VALUE), clicks (click=X,Y) and the host's x87
-// control word for the calls after it (fpu=0x027F), in order; false after
-// printing what is wrong with one.
-bool apply_arguments(Gauge& gauge, int argc, char** argv, int first);
+// Host variables (VARIABLE=VALUE), clicks (click=X,Y), the host's x87
+// control word for the calls after it (fpu=0x027F) and updates with the
+// values as they stand (updates=N), in order; false after printing what is
+// wrong with one. `update` updates the gauges (by default `gauge`).
+bool apply_arguments(Gauge& gauge, int argc, char** argv, int first, const std::function<void()>& update = {});
 // The same for any host: `click` takes the click and says what came of it,
-// or sets `refused` to why it is no click there.
+// or sets `refused` to why it is no click there; without `update`,
+// updates=N is refused.
 using ClickRoute = std::function<std::string(int x, int y, std::string& refused)>;
-bool apply_arguments(Host& host, const ClickRoute& click, int argc, char** argv, int first);
+bool apply_arguments(Host& host, const ClickRoute& click, int argc, char** argv, int first,
+                     const std::function<void()>& update = {});
+// The most updates=N may ask for.
+constexpr long kMostUpdates = 10000000;
 
 // A picture's file name must end in .png or .bmp, in any case.
 bool is_picture_name(std::string name);

@@ -1,6 +1,7 @@
-// bench dump MODULE [VARIABLE=VALUE | click=X,Y]...: the gauge as the host
-// sees it, every record and resource, after the arguments and one update:
-// every callback's result and every service call.
+// bench dump MODULE [--with GAUGES] [VARIABLE=VALUE | click=X,Y | fpu=CONTROL
+// | updates=N]...: the gauge as the host sees it, every record and resource,
+// after the arguments and one update: every callback's result and every
+// service call.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -156,8 +157,11 @@ int command_dump(int argc, char** argv, const Options& options) {
                    gauges[0]->module.gauge_names().c_str(), shell_word(std::string(argv[2]) + "!GAUGE").c_str());
       return 2;
     }
-  if (!apply_arguments(*gauges[0], argc, argv, 3)) return 2;
-  for (Gauge* g : gauges) g->routine(Routine::Update);  // the host evaluates the callbacks
+  const auto update = [&] {
+    for (Gauge* g : gauges) g->routine(Routine::Update);  // the host evaluates the callbacks
+  };
+  if (!apply_arguments(*gauges[0], argc, argv, 3, update)) return 2;
+  update();
   dump_module(gauges[0]->module);
   for (Gauge* g : gauges) {
     dump_gauge(*g);

@@ -1,7 +1,7 @@
 // bench: a stand-in for the host's panel system, for gauge modules of this
 // format.
 //
-//   bench dump MODULE [VARIABLE=VALUE | click=X,Y]...
+//   bench dump MODULE [--with GAUGE,...] [VARIABLE=VALUE | click=X,Y | fpu=CONTROL | updates=N]...
 //   bench draw MODULE OUT.png [--scale N] [VARIABLE=VALUE | click=X,Y]...
 //   bench scenario MODULE FILE OUT_DIR [--scale N]   (see scenario.h)
 //   bench view MODULE [--scale N] [VARIABLE=VALUE]...  (a live window, view.cpp)
@@ -52,8 +52,9 @@ struct Command {
   bool takes_more;          // variables, clicks and the like after them
 };
 constexpr Command kCommands[] = {
-    {"dump", command_dump, "MODULE [VARIABLE=VALUE | click=X,Y | fpu=CONTROL]...", {"module"}, true},
-    {"draw", command_draw, "MODULE OUT.png|OUT.bmp [--scale N] [VARIABLE=VALUE | click=X,Y]...",
+    {"dump", command_dump, "MODULE [--with GAUGE,...] [VARIABLE=VALUE | click=X,Y | fpu=CONTROL | updates=N]...",
+     {"module"}, true},
+    {"draw", command_draw, "MODULE OUT.png|OUT.bmp [--scale N] [VARIABLE=VALUE | click=X,Y | updates=N]...",
      {"module", "picture file"}, true},
     {"scenario", command_scenario, "MODULE FILE OUT_DIR [--scale N]",
      {"module", "scenario file", "folder for the frames"}, false},
@@ -175,7 +176,8 @@ bool take_options(int& argc, char** argv, Options& options, std::string& problem
       !take(argc, argv, "--rows", "a file name", options.rows, problem) ||
       !take(argc, argv, "--only", "gauge names", options.only, problem) ||
       !take(argc, argv, "--window", "a window number", options.window, problem) ||
-      !take(argc, argv, "--gauges", "a folder", options.gauges, problem))
+      !take(argc, argv, "--gauges", "a folder", options.gauges, problem) ||
+      !take(argc, argv, "--with", "gauge names, as A,B", options.with, problem))
     return false;
   options.timeout_ms = uint32_t(timeout) * 1000;
   return true;
@@ -194,6 +196,7 @@ int read_command_line(int& argc, char** argv, Options& options, const Command*& 
   if (argc < 2) return usage();
   if (options.smooth && std::strcmp(argv[1], "panel"))
     return wrong("--smooth is for bench panel's draw and view");
+  if (!options.with.empty() && std::strcmp(argv[1], "dump")) return wrong("--with is for bench dump");
   for (const Command& c : kCommands) {
     if (std::strcmp(argv[1], c.name)) continue;
     const int count = operand_count(c);
