@@ -131,12 +131,13 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
     host.calls.clear();  // the log of service calls is not needed here
     ++out.cases;
     std::string wrong = host.problems.size() > problems ? host.problems[problems] : "";
-    if (wrong.empty() && o.check) wrong = o.check(b);
+    if (wrong.empty() && o.check) wrong = o.check(b, out.cases);
     if (wrong.empty()) continue;
     if (++out.failures == 1) {
       out.first = wrong;
       // The clicks before, then the values of the failing evaluation.
       out.replay = earlier_clicks() + values;
+      out.values = values;
     }
     if (b.module.faulted) break;
   }

@@ -157,7 +157,10 @@ int command_dump(int argc, char** argv, const Options& options) {
       return 2;
     }
   if (!apply_arguments(*gauges[0], argc, argv, 3)) return 2;
-  for (Gauge* g : gauges) g->routine(Routine::Update);  // the host evaluates the callbacks
+  for (Gauge* g : gauges) {
+    g->routine(Routine::Update);  // the host evaluates the callbacks
+    g->check_records();           // again: a gauge may write into its records as it runs
+  }
   dump_module(gauges[0]->module);
   for (Gauge* g : gauges) {
     dump_gauge(*g);
