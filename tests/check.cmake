@@ -95,6 +95,11 @@ set(CHECK_ROWS
   "BRUSHES_GIVEN_BACK |PASS|memory +2000 frames, measured at 9 points: heap, committed memory, USER objects and handles did not grow. GDI objects went up and down, by up to 500, and ended 500 above the start: given back at least once, so not counted as a leak\n"
   "TRANSIENT_BRUSH    |PASS|memory +2000 frames, measured at 9 points: heap, committed memory, USER objects and handles did not grow. GDI objects rose and came back down, to no more than at the start\n"
   "OTHER_EVENTS       |PASS|clicks +30 clicks on 2 area\\(s\\), at the corners and centre"
+  "ENTRY_FPU          |FAIL|fpu +the entry routine \\(DllMain\\) changed the FPU control word from 0x037F to 0x0372 as Windows loaded the module, and left it so \\(likely cause: [^\n]*\\). any load shows it: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_entry_fpu.dll\n"
+  "TABLE_DESCENDING   |FAIL|records +element 2 \\(Needle\\): its needle table's values do not ascend: row 3's 50 is not above row 2's 100 \\(likely cause: "
+  "TABLE_EQUAL        |FAIL|records +element 2 \\(Needle\\): its needle table's values do not ascend: row 3's 100 is not above row 2's 100 \\(likely cause: "
+  "TABLE_LATE         |FAIL|inputs +element 2 \\(Needle\\): its needle table's values do not ascend: row 2's -1 is not above row 1's 0 \\(likely cause: [^\n]*\\) \\(sound at load. broken at evaluation 30 of the inputs row, after what the evaluations before did: one evaluation with its values alone, on a fresh load, leaves it sound\\)\n"
+  "TABLE_ABOVE        |FAIL|inputs +element 2 \\(Needle\\): its needle table's values do not ascend: row 2's -1 is not above row 1's 0 \\(likely cause: [^\n]*\\) \\(sound at load. broken at evaluation [0-9]+ of the inputs row\\). replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_table_above.dll LubePressure=[^ ]+ fpu=0x[0-9A-F]+\n"
   "SLOW               |FAIL|cost +median frame [0-9.]+ ms over 100 frames \\(update and callbacks\\), [1-9][0-9][0-9]+\\.[0-9]% of the host's 55 ms frame period\n"
 )
 foreach(row IN LISTS CHECK_ROWS)
@@ -109,6 +114,8 @@ foreach(row IN LISTS CHECK_ROWS)
     target_link_options(${name} PRIVATE -Wl,--image-base,0x00400000)
     add_custom_command(TARGET ${name} POST_BUILD
                        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fixed_base.sh ${CMAKE_OBJCOPY} $<TARGET_FILE:${name}>)
+  elseif(kind MATCHES "^ENTRY_")
+    target_link_options(${name} PRIVATE -Wl,--entry,_fixture_entry@12)
   elseif(kind MATCHES "^MISSING_(IMPORT|FUNCTION)$")
     string(REPLACE "MISSING_IMPORT" "absent" library "${kind}")
     string(REPLACE "MISSING_FUNCTION" "absent_function" library "${library}")
@@ -143,14 +150,17 @@ bench_run(bench_dump_other_events 0 ARGS dump $<TARGET_FILE:check_other_events> 
 
 # A fault at a value of the gauge's own, found by the inputs row: its
 # replay, run with bench dump, meets the same fault; and the value each
-# module singles out is among those the row tries.
+# module singles out is among those the row tries. So does the replay of a
+# needle table the gauge writes out of order at some pressures.
 set(own_value_modules)
-foreach(kind AT_CONSTANT BESIDE_CONSTANT AT_TABLE_VALUE AT_CONVERTED_CONSTANT AT_WHOLE_NUMBER)
+foreach(kind AT_CONSTANT BESIDE_CONSTANT AT_TABLE_VALUE AT_CONVERTED_CONSTANT AT_WHOLE_NUMBER TABLE_ABOVE)
   string(TOLOWER "check_${kind}" name)
   add_test(NAME bench_${name}_replay
            COMMAND ${CMAKE_COMMAND} -DRUNNER=${RUNNER} -DPROGRAM=$<TARGET_FILE:bench> -DMODULE=$<TARGET_FILE:${name}>
                    -DROW=inputs -P ${CMAKE_CURRENT_SOURCE_DIR}/check_replay.cmake)
-  list(APPEND own_value_modules $<TARGET_FILE:${name}>)
+  if(NOT kind STREQUAL "TABLE_ABOVE")
+    list(APPEND own_value_modules $<TARGET_FILE:${name}>)
+  endif()
 endforeach()
 bench_test(own_values_test)
 add_test(NAME own_values COMMAND own_values_test ${own_value_modules})

@@ -42,6 +42,7 @@ set(FAULT_ROWS
   "MISSING_BITMAP       |draw|1|element 1 \\(StaticImage\\): bitmap resource 4096 is missing from the module"
   "HUGE_BITMAP          |draw|1|bitmap resource 4096: its header claims 65536 x 65536 pixels, more than its 1128 bytes hold"
   "ENTRY_FALSE          |dump|1|the entry routine refused the load \\(it returned FALSE\\)"
+  "ENTRY_FPU            |dump|1|fault: the entry routine \\(DllMain\\) changed the FPU control word from 0x037F to 0x0372 as Windows loaded the module, and left it so\n"
   "ENTRY_CRASH          |dump|1|fault: the entry routine \\(DllMain\\) at load: ${X} fault_entry_crash.dll\\+0x[0-9A-F]+\n"
   "BAD_SERVICE_POINTER  |dump|1|read_variable was given 0*1234, not a writable ModuleVariable of the module"
   "EXIT_BY_LOOKUP       |dump|1|fault: the module ended the process during the callback of element 2 \\(Needle\\) \\(exit status 0\\)\n"

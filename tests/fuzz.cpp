@@ -39,7 +39,7 @@ void run(const char* path, long count, const std::function<std::string(Gauge&)>&
   o.tokens = b.variables_read();
   o.own = own_values(b, o.tokens).tries;
   o.cases = count;
-  o.check = check;
+  o.check = [&](Gauge& g, long) { return check(g); };
   const FuzzResult r = fuzz(b, o);
   cases += r.cases;
   failures += r.failures;

@@ -179,7 +179,7 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
     ++out.cases;
     if (!out.failures) end_step(true);
     std::string wrong = host.problems.size() > problems ? host.problems[problems] : "";
-    if (wrong.empty() && o.check) wrong = o.check(b);
+    if (wrong.empty() && o.check) wrong = o.check(b, out.cases);
     if (wrong.empty()) continue;
     if (++out.failures == 1) {
       out.first = wrong;
@@ -192,6 +192,7 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
         out.history.push_back({std::vector<ReplayArg>(history_args.begin() + long(from),
                                                       history_args.begin() + long(history_steps[i].first)),
                                history_steps[i].second});
+      out.values = values;
     }
     if (b.module.faulted) break;
   }

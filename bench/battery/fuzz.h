@@ -28,8 +28,8 @@ struct FuzzOptions {
   // time and cases allow; then one evaluation in four takes one of them,
   // or a hair beside it.
   std::map<uint32_t, std::vector<double>> own;
-  // After each evaluation: what is wrong, or an empty string.
-  std::function<std::string(Gauge&)> check;
+  // After each evaluation (counted from 1): what is wrong, or an empty string.
+  std::function<std::string(Gauge&, long evaluation)> check;
   // Before each click and evaluation: the bench dump arguments that lead
   // to it, for a call that does not return.
   std::function<void(const std::string&)> trying;
@@ -53,6 +53,7 @@ struct FuzzResult {
   // that first read it (`first_read`, counted as `cases`).
   std::vector<uint32_t> tokens;
   std::map<uint32_t, long> first_read;
+  std::string values;   // those of its evaluation alone: values and FPU state
 };
 
 FuzzResult fuzz(Gauge& gauge, const FuzzOptions& options);

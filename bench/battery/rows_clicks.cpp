@@ -15,6 +15,7 @@ constexpr CheckRow::Result Pass = CheckRow::Pass, Warn = CheckRow::Warn, Fail = 
 Found clicks_row(ModuleSubject& s, size_t index) {
   Gauge& g = s.gauge(index);
   s.notes_inputs();
+  RecordWatch watch(g);  // its records after every click: a handler may write into them
   int areas = 0, done = 0;
   std::string replay;  // every click so far, as bench dump takes them
   for (MouseArea* m : s.clickable(g)) {
@@ -30,6 +31,13 @@ Found clicks_row(ModuleSubject& s, size_t index) {
         ++done;
         const std::string problem = s.new_problem();
         if (!problem.empty()) return s.replayed(problem, g, replay, {{"clicks", done}, {"areas", areas}});
+        if (const std::string broke = watch.broken(); !broke.empty()) {
+          Found f = s.replayed(broke + " (sound at load; broken at click " + std::to_string(done) +
+                                   " of the clicks row, an update after each)",
+                               g, replay, {{"clicks", done}, {"areas", areas}});
+          f.fault = broke;
+          return f;
+        }
       }
   }
   return {Pass, areas ? std::to_string(done) + " clicks on " + std::to_string(areas) +

@@ -12,7 +12,12 @@ namespace {
 constexpr CheckRow::Result Pass = CheckRow::Pass, Warn = CheckRow::Warn, Fail = CheckRow::Fail;
 
 Found fpu_row(ModuleSubject& s, size_t index) {
-  const std::vector<uint32_t> tokens = s.variables_read(s.gauge(index));
+  Gauge& loaded = s.gauge(index);
+  // The control word the entry routine left as Windows loaded it: the
+  // bench took its own back, as a host may not.
+  if (const std::string entry = s.module->entry_fpu; !entry.empty())
+    return s.replayed(entry, loaded, "", {}, "any load shows it");
+  const std::vector<uint32_t> tokens = s.variables_read(loaded);
   const FpuComparison c = compare_fpu_states([&]() -> Gauge& { return s.gauge(index); }, tokens,
                                              std::size(kHostFpuStates),
                                              [&](const std::string& args) { s.trying(args); });

@@ -1,6 +1,7 @@
 // The row about what values the host hands a gauge: inputs, every value of
 // every variable the gauge reads.
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -31,8 +32,46 @@ Found inputs_row(ModuleSubject& s, size_t index) {
   o.own = own.tries;
   o.seconds = s.settings.seconds;
   o.trying = [&](const std::string& args) { s.trying(args); };
+  // Its records after every evaluation: a gauge may write into them as it
+  // runs (cheap beside an evaluation). The first broken, with its values.
+  RecordWatch watch(g);
+  std::string broke;
+  long broke_at = 0;
+  std::vector<uint64_t> broke_values;
+  uint16_t broke_control = 0;
+  o.check = [&](Gauge&, long evaluation) {
+    std::string line = watch.broken();
+    if (!line.empty()) {
+      broke = line, broke_at = evaluation, broke_control = s.host->control_word;
+      for (uint32_t t : o.tokens) broke_values.push_back(std::bit_cast<uint64_t>(s.host->variables[t & 255]));
+    }
+    return line;
+  };
   const FuzzResult r = fuzz(g, o);
   const CheckFigures figures = {{"evaluations", double(r.cases)}, {"own_values", double(own.found)}};
+  if (r.failures && r.first == broke) {
+    // Replayed when one evaluation with its values, on a fresh load, breaks
+    // it again, as bench dump does; else it needed what came before.
+    Gauge& again = s.gauge(index);
+    RecordWatch fresh(again);
+    for (size_t i = 0; i < o.tokens.size(); ++i) {
+      const double value = std::bit_cast<double>(broke_values[i]);
+      s.host->set_variable(o.tokens[i], value);
+    }
+    s.host->control_word = broke_control;
+    again.evaluate();
+    s.host->control_word = 0;
+    s.host->calls.clear();
+    const std::string when = " (sound at load; broken at evaluation " + std::to_string(broke_at) + " of the inputs row";
+    if (fresh.broken() != broke)
+      return {CheckRow::Fail,
+              broke + when + ", after what the evaluations before did: one evaluation with its values alone, on "
+                             "a fresh load, leaves it sound)",
+              figures, {}, broke};
+    Found f = s.replayed(broke + when + ")", s.module->gauge(index), r.values, figures);
+    f.fault = broke;
+    return f;
+  }
   if (r.failures) {
     // A fault the host's own values show too is no fault of the values
     // the fuzz happened to draw: the replay says so, and quotes none.

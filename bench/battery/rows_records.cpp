@@ -49,7 +49,8 @@ SliderOffsets slider_offsets(ModuleSubject& s, Gauge& g) {
 
 Found records_row(ModuleSubject& s, size_t index) {
   Gauge& g = s.gauge(index);
-  s.seen = 0;
+  s.seen = 0;  // from the load on; what the entry routine did to the FPU is the fpu row's
+  if (!s.host->problems.empty() && s.host->problems[0] == s.module->entry_fpu) s.seen = 1;
   g.check_records();
   const size_t elements = g.elements().size(), areas = g.mouse_areas().size();
   const CheckFigures figures = {{"elements", double(elements)}, {"mouse_records", double(areas)}};

@@ -127,7 +127,7 @@ Found inputs_row(WindowSubject& w) {
     o.trying = [&](const std::string& args) { w.trying(slot->label() + " fuzzed, after:" + args); };
     const size_t before = p.host.problems.size();
     const panel::Slot* updated = nullptr;  // another gauge, whose update met the fault
-    o.check = [&](Gauge&) -> std::string {
+    o.check = [&](Gauge&, long) -> std::string {
       for (panel::Slot* other : slots)
         if (other != slot && !other->gauge->module.faulted) {
           const size_t at = p.host.problems.size();

@@ -29,6 +29,9 @@ constexpr struct {
     {"did not return within",
      "a loop that does not end for what it was given, or a wait that is never answered: bound every loop and "
      "wait, and test for infinities and NaNs before a loop"},
+    {"the entry routine (DllMain) changed the FPU control word",
+     "start-up code run from DllMain, often a runtime's, sets the x87 control word for its own use: keep the "
+     "one it found (fnstcw) and load it back (fldcw) before DllMain returns, or leave that start-up code out"},
     {"changed the FPU control word",
      "it sets the x87 control word for its own sums: keep the host's (fnstcw) and load it back (fldcw) before "
      "returning"},
@@ -46,6 +49,9 @@ constexpr struct {
      "its entry routine (DllMain) refuses a load when it finds a mark an earlier load left in the process that "
      "FreeLibrary does not take away (an environment variable, a named object, an atom): keep such state in the "
      "module's own data, which goes with it"},
+    {"needle table's values do not ascend",
+     "rows written out of order, two rows of one value, or a table the gauge writes into as it runs: keep "
+     "each row's value above the one before it"},
     {"wrote into the host's service table",
      "the table is the host's, shared by every gauge of the panel: call through it, never write into it"},
     {"access violation", "a pointer that is null, stale, or past the end of what it points into"},

@@ -15,6 +15,17 @@ std::string hex8(uint32_t v) {
   return s;
 }
 
+RecordWatch::RecordWatch(Gauge& g) : gauge_(g) {
+  for (const RecordProblem& p : g.record_problems()) at_start_.push_back(p.record);
+}
+
+std::string RecordWatch::broken() {
+  if (said_) return "";
+  for (const RecordProblem& p : gauge_.record_problems())
+    if (std::find(at_start_.begin(), at_start_.end(), p.record) == at_start_.end()) return said_ = true, p.line;
+  return "";
+}
+
 ModuleSubject::ModuleSubject(std::string p, std::vector<std::string> g, Runner& runner)
     : path(std::move(p)), only(std::move(g)), settings(runner.settings), runner_(runner) {}
 

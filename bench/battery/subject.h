@@ -100,5 +100,18 @@ class ModuleSubject {
   bool inputs_noted_ = false;
 };
 
+// The records the host reads at every update, watched through a row that
+// runs the gauge: the first to break a rule after the row began (what was
+// broken at load is the records row's), said once.
+class RecordWatch {
+ public:
+  explicit RecordWatch(Gauge& g);
+  std::string broken();  // its line, the first time; else empty
+ private:
+  Gauge& gauge_;
+  std::vector<std::string> at_start_;  // the records broken before the row ran the gauge
+  bool said_ = false;
+};
+
 std::string hex8(uint32_t v);
 inline uint32_t word_of(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }

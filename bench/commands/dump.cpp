@@ -162,6 +162,7 @@ int command_dump(int argc, char** argv, const Options& options) {
   };
   if (!apply_arguments(*gauges[0], argc, argv, 3, update)) return 2;
   update();
+  for (Gauge* g : gauges) g->check_records();  // again: a gauge may write into its records as it runs
   dump_module(gauges[0]->module);
   for (Gauge* g : gauges) {
     dump_gauge(*g);

@@ -17,6 +17,13 @@ struct Reading {
   bool overflow = false;    // string elements: wrote outside the buffer
 };
 
+// A record of the gauge that breaks a rule of the host's: which record
+// (the same words however it is broken), and the whole line.
+struct RecordProblem {
+  std::string record;  // "element 2 (Needle): its needle table"
+  std::string line;    // "element 2 (Needle): its needle table's values do not ascend: ..."
+};
+
 class Gauge {
  public:
   Gauge(Module& module, GaugeHeader* header);
@@ -60,6 +67,9 @@ class Gauge {
   std::vector<MouseArea*> mouse_areas();          // the registered list, up to its ListEnd
   std::vector<FailureBinding*> failures(ElementHeader* e);  // up to the end row
   bool check_records();                           // header, routines, tree, bitmaps
+  // What of the records the host reads at every update breaks its rules:
+  // routines, pointers, needle tables ascending. Said nowhere; cheap.
+  std::vector<RecordProblem> record_problems();
   std::string element_label(const ElementHeader* e);  // "element 2 (String)"
   static size_t element_size(uint32_t type);
   static const char* element_kind(uint32_t type);

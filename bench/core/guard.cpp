@@ -144,6 +144,14 @@ void guard_loading(bool on, uint32_t timeout_ms, const Module* module) {
 // The fault the handler saw during the load, if any.
 const char* guard_load_fault() { return fault_pending ? fault_line : nullptr; }
 
+uint16_t fpu_control_word() {
+  uint16_t control;
+  asm volatile("fnstcw %0" : "=m"(control));
+  return control;
+}
+
+void fpu_take_back(uint16_t control) { asm volatile("fnclex\n\tfldcw %0" : : "m"(control) : "memory"); }
+
 void Host::check_service_table(Module& module, const char* what, void* const* before) {
   void** now = reinterpret_cast<void**>(table);
   for (int i = 0; i < kServiceTableEntries; ++i)
@@ -201,7 +209,7 @@ BenchCall Host::call(Module& module, const char* what, const void* routine, cons
   }
   char line[200];
   const uint16_t expected_control = c.control_in ? c.control_in : before;
-  if ((c.control_out & 0x1F3F) != (expected_control & 0x1F3F)) {
+  if ((c.control_out & kFpuControlBits) != (expected_control & kFpuControlBits)) {
     std::snprintf(line, sizeof line, "%s changed the FPU control word from 0x%04X to 0x%04X", what,
                   expected_control, c.control_out);
     problems.push_back(line);

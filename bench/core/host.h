@@ -152,3 +152,11 @@ class Host {
 // too (guard.cpp); what faulted in it, or null.
 void guard_loading(bool on, uint32_t timeout_ms, const Module* module);
 const char* guard_load_fault();
+
+// The x87 control word, read; and put back after a module's code ran
+// outside bench_call (its entry routine, inside LoadLibrary and
+// FreeLibrary), with any exception it left pending cleared: a control word
+// left unmasked would make the bench's own sums trap.
+uint16_t fpu_control_word();
+constexpr uint16_t kFpuControlBits = 0x1F3F;  // precision, rounding, exception masks
+void fpu_take_back(uint16_t control);

@@ -35,7 +35,11 @@ Module::Module(Host& h, std::string file, std::string shown)
 
 Module::~Module() {
   gauges.clear();
-  if (handle && !faulted) FreeLibrary(handle);
+  if (handle && !faulted) {
+    const uint16_t control = fpu_control_word();
+    FreeLibrary(handle);  // its entry routine runs again
+    fpu_take_back(control);
+  }
 }
 
 Gauge* Module::find_gauge(const std::string& wanted) const {
@@ -261,9 +265,21 @@ LoadResult::Status Module::load(bool reserve_preferred_base, LoadResult& result)
                                                       pe.size_of_image, MEM_RESERVE, PAGE_NOACCESS)
                                        : nullptr;
   guard_loading(true, host.timeout_ms, this);
+  const uint16_t control = fpu_control_word();
   handle = LoadLibraryA(path.c_str());
   DWORD load_error = GetLastError();
+  const uint16_t left = fpu_control_word();
+  fpu_take_back(control);
   guard_loading(false, host.timeout_ms, this);
+  if ((left & kFpuControlBits) != (control & kFpuControlBits)) {
+    // Some runtimes' start-up code unmasks exceptions for their own use;
+    // the host's sums after the load would trap under it.
+    char line[200];
+    std::snprintf(line, sizeof line, "the entry routine (DllMain) changed the FPU control word from 0x%04X to "
+                  "0x%04X as Windows loaded the module, and left it so", control, left);
+    entry_fpu = line;
+    host.fault(line);
+  }
   if (taken) VirtualFree(taken, 0, MEM_RELEASE);
   if (const char* fault_line = guard_load_fault()) return error = fault_line, LoadResult::Faulted;
   if (!handle && load_error == ERROR_DLL_INIT_FAILED)
@@ -273,6 +289,7 @@ LoadResult::Status Module::load(bool reserve_preferred_base, LoadResult& result)
     // refuses (Wine does so unless the file says its relocations were
     // stripped): nothing in it can be followed.
     FreeLibrary(handle);
+    fpu_take_back(control);
     handle = nullptr;
     load_error = ERROR_INVALID_ADDRESS;
   }

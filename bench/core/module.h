@@ -30,6 +30,10 @@ class Module {
   ImportTable* import_table = nullptr;
   std::vector<std::unique_ptr<Gauge>> gauges;  // as Linkage lists them
   bool faulted = false;         // it faulted: no more calls into it
+  // What its entry routine did to the x87 control word as it loaded, said
+  // as a fault too; empty when it gave the word back. The bench takes its
+  // own back after every entry routine.
+  std::string entry_fpu;
 
   Gauge& gauge(size_t index = 0) { return *gauges[index]; }
   // The gauge of that name, in any case, as panel.cfg names it; null for none.

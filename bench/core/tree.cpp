@@ -160,6 +160,67 @@ std::vector<FailureBinding*> Gauge::failures(ElementHeader* e) {
   return out;
 }
 
+// The rules of the records the host reads at every update, where a gauge
+// may break them as it runs: its routines, and each element's pointers and
+// needle table. Lines are made only for what is broken: this runs after
+// every evaluation of a check.
+std::vector<RecordProblem> Gauge::record_problems() {
+  std::vector<RecordProblem> out;
+  for (Routine r : kRoutines) {
+    const void* address = routine_address(*header, r);
+    if (!module.in_module(address, 1))
+      out.push_back({routine_name(r), std::string(routine_name(r)) + " in the gauge header is " +
+                                          (address ? hex(address) + ", not a routine of the module" : "null")});
+  }
+  for (ElementHeader* e : elements()) {
+    auto add = [&](const char* field, const std::string& what) {
+      const std::string label = element_label(e);
+      out.push_back({label + ": its " + field, label + ": " + what});
+    };
+    if (e->gauge_header && !module.module_record(e->gauge_header, sizeof *e->gauge_header))
+      add("gauge header", "its gauge header pointer " + hex(e->gauge_header) + " lies outside the module");
+    auto callback = [&](const void* cb, const char* what) {
+      if (!module.in_module(cb, 1))
+        add(what, std::string("its ") + what + " is " + (cb ? hex(cb) + ", not a routine of the module" : "null"));
+    };
+    if (e->element_type == Needle) {
+      auto* n = reinterpret_cast<NeedleElement*>(e);
+      callback(reinterpret_cast<void*>(n->callback), "callback");
+      const char* table = "needle table";
+      if (!n->point_table)
+        add(table, "its point table is null");
+      else if (n->point_count < 1 || n->point_count > kMaxPoints)
+        add(table, "its point count " + std::to_string(n->point_count) + " is not 1 to " + std::to_string(kMaxPoints));
+      else if (!module.module_record(n->point_table, sizeof(NeedleMapPoint)))
+        add(table, "its needle table pointer " + hex(n->point_table) + " lies outside the module");
+      else if (!module.module_record(n->point_table, sizeof(NeedleMapPoint) * size_t(n->point_count)))
+        add(table, "its " + std::to_string(n->point_count) + " point rows at " + hex(n->point_table) +
+                       " do not lie in the module");
+      else
+        // The host places the needle between the two rows whose values
+        // hold the callback's result, in proportion: rows out of order
+        // point it elsewhere than the table says, and two equal values
+        // divide by zero. So each value must lie above the one before
+        // (which a NaN never does).
+        for (int i = 1; i < n->point_count; ++i)
+          if (!(n->point_table[i].value > n->point_table[i - 1].value)) {
+            char line[200];
+            std::snprintf(line, sizeof line, "its needle table's values do not ascend: row %d's %.17g is not "
+                          "above row %d's %.17g", i + 1, n->point_table[i].value, i, n->point_table[i - 1].value);
+            add(table, line);
+            break;
+          }
+    } else if (e->element_type == String) {
+      callback(reinterpret_cast<void*>(reinterpret_cast<StringElement*>(e)->callback), "callback");
+    } else if (e->element_type == Slider) {
+      auto* sl = reinterpret_cast<SliderElement*>(e);
+      callback(reinterpret_cast<void*>(sl->axis_x.callback), "x callback");
+      callback(reinterpret_cast<void*>(sl->axis_y.callback), "y callback");
+    }
+  }
+  return out;
+}
+
 bool Gauge::check_records() {
   const size_t before = host.problems.size();
   if (!module.module_record(header->name, 1))
@@ -170,45 +231,12 @@ bool Gauge::check_records() {
     if (n == 256 || !module.module_record(header->name + n, 1))
       host.fault("the gauge header's name has no end within the module");
   }
-  for (Routine r : kRoutines) {
-    const void* address = routine_address(*header, r);
-    if (!module.in_module(address, 1))
-      host.fault(std::string(routine_name(r)) + " in the gauge header is " +
-                 (address ? hex(address) + ", not a routine of the module" : "null"));
-  }
+  for (const RecordProblem& p : record_problems()) host.fault(p.line);
   for (ElementHeader* e : elements()) {
-    const std::string label = element_label(e);
-    // Each pointer of the record by its field: the host follows it.
-    if (e->gauge_header && !module.module_record(e->gauge_header, sizeof *e->gauge_header))
-      host.fault(label + ": its gauge header pointer " + hex(e->gauge_header) + " lies outside the module");
     // Every bitmap the records name, as the host loads it.
     Image bitmap;
     const std::string bitmap_error = e->resource_id >= 0 ? load_bitmap(module.handle, e->resource_id, bitmap) : "";
-    if (!bitmap_error.empty()) host.fault(label + ": " + bitmap_error);
-    auto callback = [&](const void* cb, const char* what) {
-      if (!module.in_module(cb, 1))
-        host.fault(label + ": its " + what + " is " + (cb ? hex(cb) + ", not a routine of the module" : "null"));
-    };
-    if (e->element_type == Needle) {
-      auto* n = reinterpret_cast<NeedleElement*>(e);
-      callback(reinterpret_cast<void*>(n->callback), "callback");
-      if (!n->point_table)
-        host.fault(label + ": its point table is null");
-      else if (n->point_count < 1 || n->point_count > kMaxPoints)
-        host.fault(label + ": its point count " + std::to_string(n->point_count) + " is not 1 to " +
-              std::to_string(kMaxPoints));
-      else if (!module.module_record(n->point_table, sizeof(NeedleMapPoint)))
-        host.fault(label + ": its needle table pointer " + hex(n->point_table) + " lies outside the module");
-      else if (!module.module_record(n->point_table, sizeof(NeedleMapPoint) * size_t(n->point_count)))
-        host.fault(label + ": its " + std::to_string(n->point_count) + " point rows at " +
-              hex(n->point_table) + " do not lie in the module");
-    } else if (e->element_type == String) {
-      callback(reinterpret_cast<void*>(reinterpret_cast<StringElement*>(e)->callback), "callback");
-    } else if (e->element_type == Slider) {
-      auto* s = reinterpret_cast<SliderElement*>(e);
-      callback(reinterpret_cast<void*>(s->axis_x.callback), "x callback");
-      callback(reinterpret_cast<void*>(s->axis_y.callback), "y callback");
-    }
+    if (!bitmap_error.empty()) host.fault(element_label(e) + ": " + bitmap_error);
     failures(e);
   }
   return host.problems.size() == before;
