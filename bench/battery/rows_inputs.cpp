@@ -11,6 +11,7 @@
 
 #include "bench/battery/fuzz.h"
 #include "bench/battery/own_values.h"
+#include "bench/battery/solve.h"
 #include "bench/core/variables.h"
 
 namespace {
@@ -26,11 +27,23 @@ Found inputs_row(ModuleSubject& s, size_t index) {
   const std::vector<uint32_t> used = variables_used(s, index, o.tokens);
   Gauge& g = s.gauge(index);
   const OwnValues own = own_values(g, o.tokens);
-  o.own = own.tries;
-  o.seconds = s.settings.seconds;
   o.trying = [&](const std::string& args) { s.trying(args); };
+  // The values it computes, solved from its compares, in a quarter of the
+  // time at most; tried first, before its own.
+  const DWORD start = GetTickCount();
+  const SolvedValues solved = solve_compares(g, o.tokens, s.settings.seconds / 4, o.trying);
+  const double spent = (GetTickCount() - start) / 1000.0;
+  CheckFigures figures = {{"own_values", double(own.found)},
+                          {"compares_traced", double(solved.compares)},
+                          {"values_solved", double(solved.solved)}};
+  if (!solved.fault.empty()) {
+    return s.replayed(solved.fault, s.module->gauge(index), solved.replay, figures);
+  }
+  o.own = solved.tries;
+  for (const auto& [token, tries] : own.tries) o.own[token].insert(o.own[token].end(), tries.begin(), tries.end());
+  o.seconds = std::max(s.settings.seconds - spent, s.settings.seconds / 4);
   const FuzzResult r = fuzz(g, o);
-  const CheckFigures figures = {{"evaluations", double(r.cases)}, {"own_values", double(own.found)}};
+  figures.insert(figures.begin(), {"evaluations", double(r.cases)});
   if (r.failures) {
     // A fault the host's own values show too is no fault of the values
     // the fuzz happened to draw: the replay says so, and quotes none.
@@ -51,7 +64,8 @@ Found inputs_row(ModuleSubject& s, size_t index) {
                                                   std::to_string(r.own_given) + " tries in the time)"
                                             : "")
                                  : "") +
-                    (s.clickable(g).empty() ? "" : ", with clicks between") +
+                    ", " + std::to_string(solved.compares) + " compares traced, " + std::to_string(solved.solved) +
+                    " values solved" + (s.clickable(g).empty() ? "" : ", with clicks between") +
                     ", under random host FPU states: no fault, every text in its buffer" +
                     (unused.empty() ? "" : " (its records also name " + unused + ", whose value changed nothing)"),
           figures};
