@@ -28,22 +28,24 @@ Found inputs_row(ModuleSubject& s, size_t index) {
   Gauge& g = s.gauge(index);
   const OwnValues own = own_values(g, o.tokens);
   o.trying = [&](const std::string& args) { s.trying(args); };
-  // The values it computes, solved from its compares, in a quarter of the
-  // time at most; tried first, before its own.
+  // The values it computes, solved from the compares it makes, in a
+  // quarter of the time; tried first, before its own values, in the rest.
   const DWORD start = GetTickCount();
   const SolvedValues solved = solve_compares(g, o.tokens, s.settings.seconds / 4, o.trying);
   const double spent = (GetTickCount() - start) / 1000.0;
-  CheckFigures figures = {{"own_values", double(own.found)},
-                          {"compares_traced", double(solved.compares)},
-                          {"values_solved", double(solved.solved)}};
-  if (!solved.fault.empty()) {
-    return s.replayed(solved.fault, s.module->gauge(index), solved.replay, figures);
+  FuzzResult r;
+  if (solved.fault.empty()) {
+    o.own = solved.tries;
+    for (const auto& [token, tries] : own.tries) o.own[token].insert(o.own[token].end(), tries.begin(), tries.end());
+    o.seconds = std::max(s.settings.seconds - spent, s.settings.seconds / 4);
+    r = fuzz(g, o);
+  } else {
+    r.failures = 1, r.first = solved.fault, r.replay = solved.replay;
   }
-  o.own = solved.tries;
-  for (const auto& [token, tries] : own.tries) o.own[token].insert(o.own[token].end(), tries.begin(), tries.end());
-  o.seconds = std::max(s.settings.seconds - spent, s.settings.seconds / 4);
-  const FuzzResult r = fuzz(g, o);
-  figures.insert(figures.begin(), {"evaluations", double(r.cases)});
+  const CheckFigures figures = {{"evaluations", double(r.cases)},
+                                {"own_values", double(own.found)},
+                                {"compares_traced", double(solved.compares)},
+                                {"values_solved", double(solved.solved)}};
   if (r.failures) {
     // A fault the host's own values show too is no fault of the values
     // the fuzz happened to draw: the replay says so, and quotes none.
@@ -87,10 +89,6 @@ std::vector<uint32_t> variables_used(ModuleSubject& s, size_t index, const std::
     }
     return out;
   };
-  auto middle = [](uint32_t t) {
-    const HostVariableInfo* v = variable_info(t);
-    return v ? (v->low + v->high) / 2 : 0.0;
-  };
   std::vector<uint32_t> used;
   std::map<uint32_t, std::string> values;  // as bench dump takes them
   s.notes_inputs();
@@ -102,12 +100,11 @@ std::vector<uint32_t> variables_used(ModuleSubject& s, size_t index, const std::
       for (uint32_t u : tokens) args += values[u];
       s.trying(args);
     };
-    for (uint32_t other : tokens) set(other, middle(other));
+    for (uint32_t other : tokens) set(other, variable_range(other).middle());
     const std::string held = results();
-    const HostVariableInfo* v = variable_info(t);
-    const double low = v ? v->low : -1e6, high = v ? v->high : 1e6;
+    const ValueRange range = variable_range(t);
     bool changed = false;
-    for (double at : {low, high, low + (high - low) * 0.318, low + (high - low) * 0.707, middle(t)})
+    for (double at : {range.low, range.high, range.at(0.318), range.at(0.707), range.middle()})
       if (!changed) {
         set(t, at);
         changed = results() != held;

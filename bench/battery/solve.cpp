@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <set>
@@ -24,10 +25,9 @@ constexpr long kStepsPerEvaluation = 4000;
 constexpr double kProbes[] = {0.3183098861837907, 0.5772156649015329, 0.8414709848078965};
 // A compare met again and again (a loop) is solved for its first visits.
 constexpr uint32_t kVisits = 4;
-// Compares solved per variable, and traced evaluations to place an
-// integer compare's value, at most.
+// Compares solved per variable at most, each with one more traced
+// evaluation at its value.
 constexpr size_t kSolvedPerVariable = 24;
-constexpr long kPlacingsPerVariable = 8;
 
 // One compare's operands at one value of the variable.
 struct Point {
@@ -65,18 +65,18 @@ SolvedValues solve_compares(Gauge& g, const std::vector<uint32_t>& tokens, doubl
   Host& host = g.host;
   SolvedValues out;
   const DWORD start = GetTickCount();
-  auto time_left = [&] { return seconds <= 0 || GetTickCount() - start < DWORD(seconds * 1000); };
-  auto middle = [](uint32_t t) {
-    const HostVariableInfo* v = variable_info(t);
-    return v ? (v->low + v->high) / 2 : 0.0;
-  };
   std::set<uint32_t> sites;
   host.control_word = 0;
   for (uint32_t t : tokens) {
-    if (g.module.faulted || !time_left()) break;
-    for (uint32_t u : tokens) host.set_variable(u, middle(u));
-    // One traced evaluation at x: its compares, or none after a fault.
-    auto traced = [&](double x, std::vector<TracedCompare>& compares) {
+    // A variable begun is solved to its end, so that the time a busy
+    // machine takes cuts none short.
+    if (g.module.faulted || (t != tokens.front() && GetTickCount() - start >= DWORD(seconds * 1000))) break;
+    for (uint32_t u : tokens) host.set_variable(u, variable_range(u).middle());
+    // One traced evaluation at x, its compares added to those seen; false
+    // when it met a fault.
+    std::map<Key, std::vector<Point>> seen;
+    std::vector<TracedCompare> compares;
+    auto trace_at = [&](double x) {
       host.set_variable(t, x);
       std::string args;
       for (uint32_t u : tokens) args += " " + variable_label(u) + "=" + exact_number(host.variables[u & 255]);
@@ -87,71 +87,69 @@ SolvedValues solve_compares(Gauge& g, const std::vector<uint32_t>& tokens, doubl
       compares = end_compare_trace();
       host.calls.clear();
       ++out.evaluations;
-      for (const TracedCompare& c : compares) sites.insert(c.site);
+      for (const TracedCompare& c : compares) {
+        sites.insert(c.site);
+        if (c.visit < kVisits) seen[key_of(c)].push_back({x, c.a, c.b});
+      }
+      out.compares = long(sites.size());
       if (host.problems.size() == problems) return true;
       out.fault = host.problems[problems];
       out.replay = args;
       return false;
     };
-    const HostVariableInfo* v = variable_info(t);
-    const double low = v ? v->low : -1e6, high = v ? v->high : 1e6;
-    std::map<Key, std::vector<Point>> seen;
-    std::vector<TracedCompare> compares;
-    for (double f : kProbes) {
-      const double x = low + (high - low) * f;
-      if (!traced(x, compares)) return out;
-      for (const TracedCompare& c : compares)
-        if (c.visit < kVisits) seen[key_of(c)].push_back({x, c.a, c.b});
-    }
-    // Each value solved first, the values beside them after.
-    std::vector<double> first, beside;
-    long placings = 0;
-    size_t solved = 0;
-    for (const auto& [key, points] : seen) {
-      const bool integer = std::get<2>(key);
-      Line line;
-      if (solved == kSolvedPerVariable || !fit(points, integer, line)) continue;
-      const double root = double(line.root());
-      if (!std::isfinite(root)) continue;
-      ++solved;
-      if (!integer) {
-        first.push_back(root);
-        beside.push_back(std::nextafter(root, -INFINITY));
-        beside.push_back(std::nextafter(root, INFINITY));
-        continue;
+    const ValueRange range = variable_range(t);
+    for (double f : kProbes)
+      if (!trace_at(range.at(f))) return out;
+    // Each value solved first, the values beside them after; no two alike,
+    // by their bits.
+    std::vector<double>& tries = out.tries[t];
+    std::vector<double> beside;
+    std::set<uint64_t> have;
+    auto add = [&](std::vector<double>& to, double y) {
+      if (!std::isfinite(y) || !have.insert(std::bit_cast<uint64_t>(y)).second) return;
+      to.push_back(y);
+      out.solved += &to == &tries;
+    };
+    // A compare met only near another's value (the second bound of a
+    // band) is solved in a second round, from the evaluations at the
+    // values of the first.
+    std::set<Key> done;
+    for (int round = 0; round < 2; ++round) {
+      std::vector<std::pair<Key, Line>> fresh;
+      for (auto& [key, points] : seen) {
+        Line line;
+        std::sort(points.begin(), points.end(), [](const Point& p, const Point& q) { return p.x < q.x; });
+        if (done.size() < kSolvedPerVariable && !done.count(key) && fit(points, std::get<2>(key), line))
+          fresh.push_back({key, line}), done.insert(key);
       }
-      // An integer compare: the line through a few points far apart
-      // places its integer to within a unit or two. One more evaluation
-      // at the root gives the integer there; from it, whole steps of the
-      // line reach the integer compared with and its neighbours, each at
-      // three places within its span, for truncation either way or
-      // rounding.
-      long double x = root, at = 0;
-      if (placings < kPlacingsPerVariable && time_left()) {
-        ++placings;
-        if (!traced(root, compares)) return out;
+      for (const auto& [key, line] : fresh) {
+        const double root = double(line.root());
+        // What the compare gives at its root: rounding places a float's
+        // root a hair off, and the line through points far apart places an
+        // integer's to within a unit or two.
+        add(tries, root);
+        if (!trace_at(root)) return out;
+        long double at = 0;
         for (const TracedCompare& c : compares)
           if (key_of(c) == key) {
             at = c.a - c.b;
             break;
           }
+        if (!std::get<2>(key)) {
+          const double again = double(root - at / line.slope);
+          for (double y : {root, again})
+            for (double z : {std::nextafter(y, -INFINITY), std::nextafter(y, INFINITY), again}) add(beside, z);
+          continue;
+        }
+        // An integer: from the one at the root, whole steps of the line
+        // reach the integer compared with and its neighbours, each at three
+        // places within its span (for truncation either way, or rounding).
+        for (int target : {0, -1, 1})
+          for (long double part : {0.0L, -0.5L, 0.5L})
+            add(target == 0 && part == 0 ? tries : beside, double(root + (target + part - at) / line.slope));
       }
-      for (int target : {0, -1, 1})
-        for (long double part : {0.0L, -0.5L, 0.5L}) {
-          const double y = double(x + (target + part - at) / line.slope);
-          (target == 0 && part == 0 ? first : beside).push_back(y);
-        }
     }
-    // No two alike, by their bits.
-    std::set<uint64_t> have;
-    std::vector<double>& tries = out.tries[t];
-    for (const std::vector<double>* list : {&first, &beside})
-      for (double y : *list)
-        if (std::isfinite(y) && have.insert(std::bit_cast<uint64_t>(y)).second) {
-          tries.push_back(y);
-          out.solved += list == &first;
-        }
+    tries.insert(tries.end(), beside.begin(), beside.end());
   }
-  out.compares = long(sites.size());
   return out;
 }
