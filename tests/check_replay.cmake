@@ -1,8 +1,15 @@
 # Runs bench check on a module, takes the bench dump command line that a
 # row's FAIL prints as its replay (quoted for a POSIX shell), and runs it: the dump must meet the
 # fault the check met, in the same words.
+# With -DSOLVED=N -DJSON=FILE, the row's figure values_solved in the
+# check's --json file must be N or more.
 #   cmake -DRUNNER=wine-run.sh -DPROGRAM=bench.exe -DMODULE=... -DROW=inputs -P check_replay.cmake
-execute_process(COMMAND ${RUNNER} ${PROGRAM} check ${MODULE} --seconds 1
+set(json_option)
+if(DEFINED SOLVED)
+  file(REMOVE ${JSON})
+  set(json_option --json ${JSON})
+endif()
+execute_process(COMMAND ${RUNNER} ${PROGRAM} check ${MODULE} --seconds 1 ${json_option}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out TIMEOUT 300)
 string(REPLACE "\r\n" "\n" out "${out}")
 message("${out}")
@@ -14,6 +21,21 @@ if(NOT found MATCHES "^(.*). replay: scripts/wine-run.sh [^ ]+ dump ([^\n]*)$")
   message(FATAL_ERROR "the ${ROW} row holds no replay: ${found}")
 endif()
 set(fault "${CMAKE_MATCH_1}")
+if(DEFINED SOLVED)
+  file(READ ${JSON} text)
+  string(JSON rows LENGTH "${text}" rows)
+  math(EXPR last "${rows} - 1")
+  set(solved)
+  foreach(i RANGE ${last})
+    string(JSON name GET "${text}" rows ${i} property)
+    if(name STREQUAL ROW)
+      string(JSON solved GET "${text}" rows ${i} figures values_solved)
+    endif()
+  endforeach()
+  if(NOT solved GREATER_EQUAL SOLVED)
+    message(FATAL_ERROR "the ${ROW} row solved \"${solved}\" values, not ${SOLVED} or more")
+  endif()
+endif()
 set(replay "${CMAKE_MATCH_2}")
 string(REGEX REPLACE " \\(likely cause: .*$" "" fault "${fault}")
 separate_arguments(arguments UNIX_COMMAND "${replay}")
