@@ -240,17 +240,18 @@ LONG compare_trace_step(EXCEPTION_POINTERS* info) {
   // Wine on QEMU says "breakpoint" for a single step, and backs EIP up by
   // the length of an int3 that is not there.
   const uintptr_t next = reinterpret_cast<uintptr_t>(r->ExceptionAddress);
-  const bool step = r->ExceptionCode == EXCEPTION_SINGLE_STEP ||
-                    (r->ExceptionCode == EXCEPTION_BREAKPOINT && c->Eip + 1 == next);
-  if (!step || !trace.ever) return EXCEPTION_CONTINUE_SEARCH;
+  // (A module's own int3 outside a trace is its fault, said as such.)
+  const bool step = (r->ExceptionCode == EXCEPTION_SINGLE_STEP && trace.ever) ||
+                    (r->ExceptionCode == EXCEPTION_BREAKPOINT && trace.on && c->Eip + 1 == next);
+  if (!step) return EXCEPTION_CONTINUE_SEARCH;
   const uintptr_t eip = r->ExceptionCode == EXCEPTION_SINGLE_STEP ? c->Eip : next;
   c->Eip = eip;
   bool go_on = trace.on && --trace.steps_left > 0;
   if (eip >= trace.module_begin && eip < trace.module_end) {
-    Raw& r = trace.compares[trace.count];
-    if (go_on && trace.count < kMaxCompares && note(reinterpret_cast<const uint8_t*>(eip), *c, r)) {
-      r.site = uint32_t(eip - trace.module_begin);
-      ++trace.count;
+    if (go_on && trace.count < kMaxCompares) {
+      Raw& noted = trace.compares[trace.count];
+      noted.site = uint32_t(eip - trace.module_begin);
+      trace.count += note(reinterpret_cast<const uint8_t*>(eip), *c, noted);
     }
   } else if (eip < trace.bench_begin || eip >= trace.bench_end ||
              (eip >= reinterpret_cast<uintptr_t>(&bench_call_return) &&
