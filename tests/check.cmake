@@ -39,12 +39,17 @@ set(number "-?[0-9]+(\\.[0-9]+)?(e[-+]?[0-9]+)?")
 # between. An hour is 3600 / 0.055 frames.
 #
 # A fault at one value the gauge singles out, which no random draw lands
-# on: the inputs row tries each value of its own before drawing, so the
-# replay names one that faults: a constant of the code (12345.678), the
-# next double above one (9000.5 + 2^-39), a needle table's row that no
-# code holds (6553.6), 40 PSI in the host's units (40 x 163.84), a whole
-# number its code compares a longitude on 2^32 a turn with (1234567 x
-# 65536).
+# on: the inputs row tries each value of its own before drawing, and the
+# values it solves its compares for before those, so the replay names one
+# that faults: a constant of the code (12345.678), just above one (9000.5
+# and under 0.0001 more), a needle table's row that no code holds
+# (6553.6), 40 PSI in the host's units (40 x 163.84), a whole number its
+# code compares a longitude on 2^32 a turn with (1234567 x 65536, and
+# under 65536 more). Values the gauge computes as it runs, which no
+# constant of its own holds: an offset plus a span (1234.5), a whole
+# number of thousandths (12345678, so 12345.678 and under 0.001 more), a
+# band a millionth wide above a threshold negated and scaled (10000.125
+# and under 4e-7 less); a sound gauge that meets each of them.
 #
 # Bytes taken at once and kept fail from 16 KiB (and 8 a frame): 20 KB of
 # heap or 150 KB of committed memory in one step, at frame 1000, fails.
@@ -79,6 +84,10 @@ set(CHECK_ROWS
   "AT_TABLE_VALUE     |FAIL|inputs +the callback of element 2 \\(Needle\\): ${exception} [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_table_value.dll( [^ ]+)* LubePressure=${number}( fpu=0x[0-9A-F]+)?\n"
   "AT_CONVERTED_CONSTANT|FAIL|inputs +the callback of element 2 \\(Needle\\): ${exception} [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_converted_constant.dll( [^ ]+)* LubePressure=${number}( fpu=0x[0-9A-F]+)?\n"
   "AT_WHOLE_NUMBER    |FAIL|inputs +the callback of element 2 \\(Needle\\): ${exception} [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_whole_number.dll( [^ ]+)* Longitude=${number}( fpu=0x[0-9A-F]+)?\n"
+  "AT_SUM             |FAIL|inputs +the callback of element 2 \\(Needle\\): ${exception} [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_sum.dll( [^ ]+)* LubePressure=${number}( fpu=0x[0-9A-F]+)?\n"
+  "AT_THOUSANDTHS     |FAIL|inputs +the callback of element 2 \\(Needle\\): ${exception} [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_thousandths.dll( [^ ]+)* LubePressure=${number}( fpu=0x[0-9A-F]+)?\n"
+  "IN_SCALED_BAND     |FAIL|inputs +the callback of element 2 \\(Needle\\): ${exception} [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_in_scaled_band.dll( [^ ]+)* LubePressure=${number}( fpu=0x[0-9A-F]+)?\n"
+  "COMPUTED_SOUND     |PASS|inputs +[0-9]+ evaluations with random LubePressure and [0-9]+ of its own values and their neighbours, 7 compares traced, 6 values solved, with clicks between, under random host FPU states: no fault, every text in its buffer\n"
   "STATE_READ         |FAIL|inputs +the callback of element 2 \\(Needle\\): ${exception} check_state_read.dll\\+0x[0-9A-F]+ [^\n]*. at evaluation [0-9]+ of the load. reproduced in a fresh worker. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_state_read.dll( fpu=0x[0-9A-F]+)? LubePressure=[^ ]+ Heading=[^ ]+\n"
   "STATE_READ_SOUND   |PASS|inputs +[0-9]+ evaluations with random LubePressure and Heading \\(first read at evaluation [0-9]+\\) and [0-9]+ of its own values"
   "FIFTH_ABOVE        |FAIL|inputs +the callback of element 2 \\(Needle\\): ${exception} check_fifth_above.dll\\+0x[0-9A-F]+ [^\n]*. at evaluation [0-9]+ of the load, which its replay reaches in 5 updates. reproduced in a fresh worker. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_fifth_above.dll( [^ ]+)* updates=[1-4]( [^ ]+)*\n"
@@ -148,17 +157,25 @@ bench_run(bench_check_mostly_slow 1 ARGS check $<TARGET_FILE:check_mostly_slow> 
 bench_run(bench_dump_other_events 0 ARGS dump $<TARGET_FILE:check_other_events> click=9,19 click=10,0
           MATCH "^click at 9, 19: handler called\nclick at 10, 0: handler called\n" "no faults\n$")
 
-# A fault at a value of the gauge's own, found by the inputs row: its
-# replay, run with bench dump, meets the same fault; and the value each
-# module singles out is among those the row tries. So does the replay of a
-# needle table the gauge writes out of order at some pressures.
+# A fault at a value of the gauge's own, or one it computes, found by the
+# inputs row: its replay, run with bench dump, meets the same fault; and
+# the value each module singles out is among those the row tries. A
+# computed one is found by solving the compares the gauge made: the row
+# says it solved at least one value (its --json figure values_solved). So
+# does the replay of a needle table the gauge writes out of order at some
+# pressures.
 set(own_value_modules)
-foreach(kind AT_CONSTANT BESIDE_CONSTANT AT_TABLE_VALUE AT_CONVERTED_CONSTANT AT_WHOLE_NUMBER TABLE_ABOVE)
+foreach(kind AT_CONSTANT BESIDE_CONSTANT AT_TABLE_VALUE AT_CONVERTED_CONSTANT AT_WHOLE_NUMBER
+             AT_SUM AT_THOUSANDTHS IN_SCALED_BAND TABLE_ABOVE)
   string(TOLOWER "check_${kind}" name)
+  set(solved)
+  if(kind MATCHES "^(AT_SUM|AT_THOUSANDTHS|IN_SCALED_BAND)$")
+    set(solved -DSOLVED=1 -DJSON=${CMAKE_CURRENT_BINARY_DIR}/${name}_replay.json)
+  endif()
   add_test(NAME bench_${name}_replay
            COMMAND ${CMAKE_COMMAND} -DRUNNER=${RUNNER} -DPROGRAM=$<TARGET_FILE:bench> -DMODULE=$<TARGET_FILE:${name}>
-                   -DROW=inputs -P ${CMAKE_CURRENT_SOURCE_DIR}/check_replay.cmake)
-  if(NOT kind STREQUAL "TABLE_ABOVE")
+                   -DROW=inputs ${solved} -P ${CMAKE_CURRENT_SOURCE_DIR}/check_replay.cmake)
+  if(kind MATCHES "^(AT_CONSTANT|BESIDE_CONSTANT|AT_TABLE_VALUE|AT_CONVERTED_CONSTANT|AT_WHOLE_NUMBER)$")
     list(APPEND own_value_modules $<TARGET_FILE:${name}>)
   endif()
 endforeach()
@@ -307,7 +324,7 @@ set_tests_properties(bench_check_sound PROPERTIES FAIL_REGULAR_EXPRESSION "WARN"
 # gauge's records name Auxiliary, which it never reads; only it has a
 # mouse area to click between.
 bench_run(bench_check_vaneo2 0 ARGS check ${HOMING} --seconds 5 --json ${CMAKE_CURRENT_BINARY_DIR}/check_vaneo2.json
-          MATCH "\nPASS inputs +[0-9]+ evaluations with random Latitude, Longitude and Heading and [0-9]+ of its own values and their neighbours, with clicks between, under random host FPU states: no fault, every text in its buffer \\(its records also name Auxiliary, whose value changed nothing\\)\n"
+          MATCH "\nPASS inputs +[0-9]+ evaluations with random Latitude, Longitude and Heading and [0-9]+ of its own values and their neighbours, [0-9]+ compares traced, [0-9]+ values solved, with clicks between, under random host FPU states: no fault, every text in its buffer \\(its records also name Auxiliary, whose value changed nothing\\)\n"
                 "verdict: ready\n$" NOMATCH "(FAIL|WARN) ")
 set_tests_properties(bench_check_vaneo2 PROPERTIES FIXTURES_SETUP check_json)
 add_test(NAME bench_check_json
@@ -370,7 +387,7 @@ foreach(row IN LISTS JSON_ENDS)
   set_tests_properties(bench_check_json_${case}_file PROPERTIES FIXTURES_REQUIRED check_json_${case})
 endforeach()
 bench_run(bench_check_oil 0 ARGS check ${OIL} --seconds 5
-          MATCH "\nPASS inputs +[0-9]+ evaluations with random LubePressure and [0-9]+ of its own values and their neighbours, under random host FPU states: no fault, every text in its buffer\n"
+          MATCH "\nPASS inputs +[0-9]+ evaluations with random LubePressure and [0-9]+ of its own values and their neighbours, [0-9]+ compares traced, [0-9]+ values solved, under random host FPU states: no fault, every text in its buffer\n"
                 "verdict: ready\n$" NOMATCH "(FAIL|WARN) ")
 bench_run(bench_check_not_a_module 2 ARGS check ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/not_a_module.txt
           MATCH "^error: [^\n]*not a Windows executable")

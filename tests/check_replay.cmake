@@ -4,10 +4,17 @@
 # expression for arguments of the replay, the replay is run again without
 # them and must not meet the fault: what they carry (a value, the updates
 # before, a gauge installed beside) is what the fault needs. GAUGE: the
-# gauge the row is said of, in a module of several.
+# gauge the row is said of, in a module of several. With -DSOLVED=N
+# -DJSON=FILE, the row's figure values_solved in the check's --json file
+# must be N or more.
 #   cmake -DRUNNER=wine-run.sh -DPROGRAM=bench.exe -DMODULE=... -DROW=inputs [-DGAUGE=middle]
-#         [-DWITHOUT=regex] -P check_replay.cmake
-execute_process(COMMAND ${RUNNER} ${PROGRAM} check ${MODULE} --seconds 1
+#         [-DWITHOUT=regex] [-DSOLVED=N -DJSON=FILE] -P check_replay.cmake
+set(json_option)
+if(DEFINED SOLVED)
+  file(REMOVE ${JSON})
+  set(json_option --json ${JSON})
+endif()
+execute_process(COMMAND ${RUNNER} ${PROGRAM} check ${MODULE} --seconds 1 ${json_option}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out TIMEOUT 300)
 string(REPLACE "\r\n" "\n" out "${out}")
 message("${out}")
@@ -20,6 +27,21 @@ if(NOT found MATCHES "^(.*). replay: scripts/wine-run.sh [^ ]+ dump ([^\n]*)$")
 endif()
 set(fault "${CMAKE_MATCH_1}")
 set(replay "${CMAKE_MATCH_2}")
+if(DEFINED SOLVED)
+  file(READ ${JSON} text)
+  string(JSON rows LENGTH "${text}" rows)
+  math(EXPR last "${rows} - 1")
+  set(solved)
+  foreach(i RANGE ${last})
+    string(JSON name GET "${text}" rows ${i} property)
+    if(name STREQUAL ROW)
+      string(JSON solved GET "${text}" rows ${i} figures values_solved)
+    endif()
+  endforeach()
+  if(NOT solved GREATER_EQUAL SOLVED)
+    message(FATAL_ERROR "the ${ROW} row solved \"${solved}\" values, not ${SOLVED} or more")
+  endif()
+endif()
 if(GAUGE)
   string(REGEX REPLACE "^${GAUGE}: " "" fault "${fault}")
 endif()

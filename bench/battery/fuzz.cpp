@@ -38,9 +38,8 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
   auto any_value = [&](uint32_t token) -> uint64_t {
     if (rng() % 8 == 0) return kSpecial[rng() % std::size(kSpecial)];
     if (rng() & 1) return rng();
-    const HostVariableInfo* v = variable_info(token);
-    return std::bit_cast<uint64_t>(
-        std::uniform_real_distribution<double>(v ? v->low : -1e6, v ? v->high : 1e6)(rng));
+    const ValueRange range = variable_range(token);
+    return std::bit_cast<uint64_t>(std::uniform_real_distribution<double>(range.low, range.high)(rng));
   };
   // A signalling NaN comes only under a state that masks "invalid".
   bool signalling = false;

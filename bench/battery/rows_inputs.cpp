@@ -13,6 +13,7 @@
 #include "bench/battery/fuzz.h"
 #include "bench/battery/replay.h"
 #include "bench/battery/own_values.h"
+#include "bench/battery/solve.h"
 #include "bench/core/variables.h"
 
 namespace {
@@ -29,8 +30,6 @@ Found inputs_row(ModuleSubject& s, size_t index) {
   const std::vector<uint32_t> used = variables_used(s, index, o.tokens);
   Gauge& g = s.gauge(index);
   const OwnValues own = own_values(g, o.tokens);
-  o.own = own.tries;
-  o.seconds = s.settings.seconds;
   o.trying = [&](const std::string& args) { s.trying(args); };
   // Its records after every evaluation: a gauge may write into them as it
   // runs (cheap beside an evaluation). The first broken, with its values.
@@ -47,8 +46,24 @@ Found inputs_row(ModuleSubject& s, size_t index) {
     }
     return line;
   };
-  const FuzzResult r = fuzz(g, o);
-  const CheckFigures figures = {{"evaluations", double(r.cases)}, {"own_values", double(own.found)}};
+  // The values it computes, solved from the compares it makes, in a
+  // quarter of the time; tried first, before its own values, in the rest.
+  const DWORD start = GetTickCount();
+  const SolvedValues solved = solve_compares(g, o.tokens, s.settings.seconds / 4, o.trying);
+  const double spent = (GetTickCount() - start) / 1000.0;
+  FuzzResult r;
+  if (solved.fault.empty()) {
+    o.own = solved.tries;
+    for (const auto& [token, tries] : own.tries) o.own[token].insert(o.own[token].end(), tries.begin(), tries.end());
+    o.seconds = std::max(s.settings.seconds - spent, s.settings.seconds / 4);
+    r = fuzz(g, o);
+  } else {
+    r.failures = 1, r.first = solved.fault, r.replay = solved.replay;
+  }
+  const CheckFigures figures = {{"evaluations", double(r.cases)},
+                                {"own_values", double(own.found)},
+                                {"compares_traced", double(solved.compares)},
+                                {"values_solved", double(solved.solved)}};
   if (r.failures && r.first == broke) {
     // Replayed when one evaluation with its values, on a fresh load, breaks
     // it again, as bench dump does; else it needed what came before.
@@ -102,7 +117,8 @@ Found inputs_row(ModuleSubject& s, size_t index) {
                                                   std::to_string(r.own_given) + " tries in the time)"
                                             : "")
                                  : "") +
-                    (s.clickable(g).empty() ? "" : ", with clicks between") +
+                    ", " + std::to_string(solved.compares) + " compares traced, " + std::to_string(solved.solved) +
+                    " values solved" + (s.clickable(g).empty() ? "" : ", with clicks between") +
                     ", under random host FPU states: no fault, every text in its buffer" +
                     (unused.empty() ? "" : " (its records also name " + unused + ", whose value changed nothing)"),
           figures};
@@ -124,10 +140,6 @@ std::vector<uint32_t> variables_used(ModuleSubject& s, size_t index, const std::
     }
     return out;
   };
-  auto middle = [](uint32_t t) {
-    const HostVariableInfo* v = variable_info(t);
-    return v ? (v->low + v->high) / 2 : 0.0;
-  };
   std::vector<uint32_t> used;
   std::map<uint32_t, std::string> values;  // as bench dump takes them
   s.notes_inputs();
@@ -139,12 +151,11 @@ std::vector<uint32_t> variables_used(ModuleSubject& s, size_t index, const std::
       for (uint32_t u : tokens) args += values[u];
       s.trying(args);
     };
-    for (uint32_t other : tokens) set(other, middle(other));
+    for (uint32_t other : tokens) set(other, variable_range(other).middle());
     const std::string held = results();
-    const HostVariableInfo* v = variable_info(t);
-    const double low = v ? v->low : -1e6, high = v ? v->high : 1e6;
+    const ValueRange range = variable_range(t);
     bool changed = false;
-    for (double at : {low, high, low + (high - low) * 0.318, low + (high - low) * 0.707, middle(t)})
+    for (double at : {range.low, range.high, range.at(0.318), range.at(0.707), range.middle()})
       if (!changed) {
         set(t, at);
         changed = results() != held;

@@ -16,7 +16,9 @@
      38 direction_flag      1 when the routine left the direction flag set
 
    A call that faults is resumed at bench_call_return by the bench's
-   exception handler, with ESP as it was just before the call.        */
+   exception handler, with ESP as it was just before the call. With
+   bench_call_trace set, the routine runs under the trap flag, one
+   instruction at a time, until the steps reach bench_call_return.    */
         .intel_syntax noprefix
         .text
         .globl  _bench_call
@@ -52,7 +54,12 @@ _bench_call:
         mov     esi, 0x05151515
         mov     edi, 0x0D1D1D1D
         mov     ebp, 0x0E2E2E2E
-        call    [routine+eax*4]
+        cmp     byte ptr [_bench_call_trace], 0
+        je      4f
+        pushfd                          /* step the routine (compare_trace.h) */
+        or      dword ptr [esp], 0x100
+        popfd
+4:      call    [routine+eax*4]
         .globl  _bench_call_return
 _bench_call_return:
         mov     [result_eax], eax
@@ -106,6 +113,22 @@ _bench_call_return:
         pop     ebx
         pop     ebp
         ret
+        .globl  _bench_call_end
+_bench_call_end:
+
+/* bench_resume: goes on with a module's code where a single step stopped
+   it (compare_trace.cpp), by itself rather than through Windows: Wine
+   under QEMU loses the x87 registers as it resumes from a handler. The
+   x87 from bench_resume_fpu (as FNSAVE leaves it), the registers from the
+   frame at bench_resume_esp on the module's stack: as POPAD takes them,
+   then EIP, CS and EFLAGS as IRETD does. A trap flag set by IRETD stops
+   after the first instruction there. Does not return.             */
+        .globl  _bench_resume
+_bench_resume:
+        frstor  [_bench_resume_fpu]
+        mov     esp, [_bench_resume_esp]
+        popad
+        iretd
 
         .bss
         .align 4
@@ -118,3 +141,9 @@ saved_ebp:  .fill 16, 4, 0
 routine:    .fill 16, 4, 0
 result_eax: .long 0
 result_edx: .long 0
+        .globl  _bench_call_trace
+_bench_call_trace:  .byte 0
+        .align 4
+        .globl  _bench_resume_esp, _bench_resume_fpu
+_bench_resume_esp:  .long 0
+_bench_resume_fpu:  .fill 108, 1, 0

@@ -13,10 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/core/compare_trace.h"
 #include "bench/core/module.h"
 #include "bench/core/supervisor.h"
 
 extern "C" void bench_call_return();
+extern "C" uint8_t bench_call_trace;
 extern "C" uint32_t bench_call_saved_esp[kMaxCallDepth];
 
 namespace {
@@ -90,6 +92,7 @@ void describe(EXCEPTION_RECORD* r, const char* call, const Module* module) {
 }
 
 LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
+  if (compare_trace_step(info) == EXCEPTION_CONTINUE_EXECUTION) return EXCEPTION_CONTINUE_EXECUTION;
   EXCEPTION_RECORD* r = info->ExceptionRecord;
   const bool error = (r->ExceptionCode & 0xC0000000u) == 0xC0000000u ||
                      r->ExceptionCode == kExitTrapCode || r->ExceptionCode == EXCEPTION_BREAKPOINT;
@@ -103,7 +106,7 @@ LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
   c->Esp = bench_call_saved_esp[depth - 1];
   c->Eip = reinterpret_cast<DWORD>(&bench_call_return);
   c->Eax = c->Edx = 0;
-  c->EFlags &= ~0x400u;  // direction flag
+  c->EFlags &= ~0x500u;  // direction and trap flags
   return EXCEPTION_CONTINUE_EXECUTION;
 }
 
@@ -197,6 +200,7 @@ BenchCall Host::call(Module& module, const char* what, const void* routine, cons
   uint16_t before = 0;
   asm volatile("fnstcw %0" : "=m"(before));
   calling_.push_back(&module);
+  bench_call_trace = compare_trace_wanted(module);
   bench_call(routine, args, arg_bytes, &c);
   calling_.pop_back();
   watch_leave(depth + 1);

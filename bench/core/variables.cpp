@@ -43,6 +43,11 @@ const HostVariableInfo* variable_info(uint32_t token) {
   return nullptr;
 }
 
+ValueRange variable_range(uint32_t token) {
+  const HostVariableInfo* v = variable_info(token);
+  return v ? ValueRange{v->low, v->high} : ValueRange{-1e6, 1e6};
+}
+
 double person_step(uint32_t token) {
   const HostVariableInfo* v = variable_info(token);
   return v ? v->per_step : 1;

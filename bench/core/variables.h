@@ -27,6 +27,14 @@ struct HostVariableInfo {
 };
 const std::vector<HostVariableInfo>& host_variables();
 const HostVariableInfo* variable_info(uint32_t token);  // null for others
+// The range a flight gives a variable, in host units: -1e6 to 1e6 for one
+// the bench does not know.
+struct ValueRange {
+  double low, high;
+  double middle() const { return (low + high) / 2; }
+  double at(double fraction) const { return low + (high - low) * fraction; }
+};
+ValueRange variable_range(uint32_t token);
 // A variable's value as a person reads it: "3.0'N" (minutes of arc),
 // "60.0 PSI"; empty for a variable with no such unit.
 std::string for_people(uint32_t token, double value);
