@@ -20,12 +20,33 @@ rm -f "$stamp"
 source "$root/scripts/wine-env.sh"
 session_for_this_script
 # Each drawing takes a second or two; one that hangs (Wine under emulation
-# can, now and then, at a process's exit) is drawn again.
+# can, now and then, at a process's exit) is drawn again. `timeout` puts
+# the drawing in a process group of its own, which Ctrl-C at the terminal
+# does not reach: the drawing runs in the background, and INT or TERM to
+# this script ends it (TERM to timeout, which passes it on to wine-run.sh)
+# and then this script, by the same signal.
+drawing=
+stop_drawing() {  # stop_drawing SIGNAL
+  trap - INT TERM
+  if [ -n "$drawing" ]; then
+    kill -TERM "$drawing" 2>/dev/null || true
+    wait "$drawing" 2>/dev/null || true
+  fi
+  echo "previews: stopped by SIG$1" >&2
+  kill -"$1" $$
+}
+trap 'stop_drawing INT' INT
+trap 'stop_drawing TERM' TERM
 bench() {
-  local attempt
+  local attempt status
   for attempt in 1 2 3; do
-    timeout 300 "$root/scripts/wine-run.sh" "$root/dist/bench.exe" "$@" >/dev/null 2>&1 && return 0
-    [ $? -eq 124 ] || break
+    timeout 300 "$root/scripts/wine-run.sh" "$root/dist/bench.exe" "$@" >/dev/null 2>&1 &
+    drawing=$!
+    status=0
+    wait "$drawing" || status=$?
+    drawing=
+    [ $status -eq 0 ] && return 0
+    [ $status -eq 124 ] || break
   done
   echo "previews: bench $* failed" >&2
   return 1

@@ -38,14 +38,16 @@ bash "$root/scripts/build.sh"
 # The tests run in a Wine prefix of their own (the build says where), so
 # nothing they do can stop a window, a check or a script of the user's.
 cached() { sed -n "s/^$1:[A-Z]*=//p" "$root/build/CMakeCache.txt"; }
+# The user's own prefix: WINEPREFIX if they set one, else the project's.
+source "$root/scripts/wine-env.sh"
+export TESTS_USER_PREFIX=$WINEPREFIX
 WINEPREFIX=$(cached TEST_WINEPREFIX)
 export WINEPREFIX
-source "$root/scripts/wine-env.sh"
 # The user's own prefix, where a user's bench check goes on beside the
 # tests (user_work_started): its session boots now, beside the making of
 # the tests' prefixes and their session, not in that first test while every
 # other test waits; stopped at the end only if started here.
-WINEPREFIX=$WINE_USER_PREFIX bash "$root/scripts/wine-session.sh" own &
+WINEPREFIX=$TESTS_USER_PREFIX bash "$root/scripts/wine-session.sh" own &
 user_boot=$!
 # The tests' prefix and the copies for the tests that start and stop
 # sessions of their own, made once before the first test (CTest's
@@ -54,7 +56,7 @@ IFS=';' read -ra own_prefixes <<<"$(cached TEST_OWN_WINEPREFIXES)"
 bash "$root/tests/wine_prefixes.sh" "$root" "$WINEPREFIX" "${own_prefixes[@]}"
 # One Wine session for the run, stopped at the end only if started here.
 session_for_this_script
-if wait $user_boot; then stop_at_exit "$WINE_USER_PREFIX"; fi
+if wait $user_boot; then stop_at_exit "$TESTS_USER_PREFIX"; fi
 cd "$root/build"
 # Half as many tests at once as there are processors (two at least): Wine's
 # programs, emulated, get no more done side by side than that (on 8 cores

@@ -350,8 +350,8 @@ set_tests_properties(bench_check_json_failing_rows PROPERTIES FIXTURES_REQUIRED 
 # one Windows refuses, one that ends the process through a routine it
 # looked up itself (so the bench's worker ends before the verdict), a FAIL
 # with its replay, a call that did not return (the worker that goes on
-# after it writes the whole file), a fault a later row meets again. Every
-# verdict is "not ready".
+# after it writes the whole file), a fault a later row meets again, a wrong
+# command line (the check never starts). Every verdict is "not ready".
 set(JSON_ENDS
   # case       module                                              after   exit rows error  replay  options
   "not_a_module|${CMAKE_CURRENT_SOURCE_DIR}/fixtures/not_a_module.txt|       |2|0 |is not a Windows executable|"
@@ -362,6 +362,7 @@ set(JSON_ENDS
   "replay      |$<TARGET_FILE:check_to_integer>                    |       |1|11||inputs"
   "hang        |$<TARGET_FILE:check_hang_on_input>                 |       |1|11||inputs|--timeout 1"
   "same_fault  |$<TARGET_FILE:check_fpu_control>                   |       |1|11||inputs"
+  "wrong_line  |${OIL}                                             |       |2|0 |^--scale takes a whole number from 1 to 32, not \"0\"$||--scale 0"
 )
 foreach(row IN LISTS JSON_ENDS)
   table_row("${row}" case module after exit_status rows error replay options)

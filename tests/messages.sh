@@ -69,7 +69,21 @@ check 2 err "^error: no folder $work/absent/ for $work/absent/flight/" -- "$run"
 check 2 err "^error: $work/cut.gau is a file, not a folder for the frames" -- "$run" "$bench" scenario "$homing" "$root/scenarios/homing_flight.txt" "$work/cut.gau"
 check 0 out "^frames and sheet.png written to $work/flight" -- "$run" "$bench" scenario "$homing" "$root/scenarios/homing_flight.txt" "$work/flight"
 check 2 err "a click takes two whole pixels, as click=31,31" -- "$run" "$bench" dump "$homing" click=31,31,5
-check 2 err "Latitude \(71\): metres north" -- "$run" "$bench" dump "$homing" Altitude=1000
+# A name the bench does not know: one line; a slip of one or two letters
+# (six letters or more) named with the name it likely means, else the names.
+check 2 errline "^error: argument 1, \"Lattitude=5\": no host variable \"Lattitude\" \(did you mean Latitude\?\); see --help\$" \
+  -- "$run" "$bench" dump "$homing" Lattitude=5
+check 2 errline "^error: argument 2, \"heaidngg=5\": no host variable \"heaidngg\" \(did you mean Heading\?\); see --help\$" \
+  -- "$run" "$bench" draw "$homing" "$work/v.png" Latitude=0 heaidngg=5
+check 2 errline "^error: argument 1, \"Lattitudeee=5\": no host variable \"Lattitudeee\" \(by name: Auxiliary, Latitude, Longitude, Heading, LubePressure; or a token number from 1 to 255\); see --help\$" \
+  -- "$run" "$bench" dump "$homing" Lattitudeee=5
+check 2 errline "^error: argument 1, \"Hedin=5\": no host variable \"Hedin\" \(by name: " -- "$run" "$bench" dump "$homing" Hedin=5
+check 2 errline "^error: argument 1, \"Headin=5\": no host variable \"Headin\" \(did you mean Heading\?\)" -- "$run" "$bench" dump "$homing" Headin=5
+# A --gauges folder that is not there, or is a file.
+check 2 errline "^error: --gauges $work/nodir: no such folder; see --help\$" \
+  -- "$run" "$bench" panel "$root/tests/fixtures/panel/panel.cfg" --gauges "$work/nodir" draw "$work/p.bmp"
+check 2 errline "^error: --gauges $work/cut.gau is a file, not a folder; see --help\$" \
+  -- "$run" "$bench" panel "$root/tests/fixtures/panel/panel.cfg" --gauges "$work/cut.gau" check
 check 2 err "\"five\" is not a number" -- "$run" "$bench" dump "$homing" Heading=five
 # Tokens run from 1 to 255, in every command that takes variables.
 check 0 out "no faults" -- "$run" "$bench" dump "$homing" latitude=0 HEADING=90 1=1 255=1

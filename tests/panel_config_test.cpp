@@ -42,10 +42,10 @@ const Case kCases[] = {
     // Good files.
     {"the readme's example",
      "[Window00]\nfile=panel.bmp\nsize_mm=640\nposition=7\nvisible=1\nident=MAIN_PANEL\n\n"
-     "gauge12=vaneo2!vaneo2, 400, 130, 63, 63\ngauge13=Sumpmeter1!Vexo.Sumpmeter1, 480, 130, 101, 101\n",
+     "gauge06=vaneo2!vaneo2, 400, 130, 63, 63\ngauge07=Sumpmeter1!Vexo.Sumpmeter1, 480, 130, 101, 101\n",
      "window 0 line 1 file panel.bmp size 640,-\n"
-     "  line 8 gauge12 vaneo2!vaneo2 at 400,130 size 63,63\n"
-     "  line 9 gauge13 Sumpmeter1!Vexo.Sumpmeter1 at 480,130 size 101,101\n",
+     "  line 8 gauge06 vaneo2!vaneo2 at 400,130 size 63,63\n"
+     "  line 9 gauge07 Sumpmeter1!Vexo.Sumpmeter1 at 480,130 size 101,101\n",
      {}},
     {"byte-order mark, CR LF, keys in any case and order, comments whole and trailing",
      "\xEF\xBB\xBF// a panel\r\n[WINDOW01]\r\n; the gauges first\r\n"
@@ -207,8 +207,8 @@ int main(int argc, char** argv) {
   } kCommitted[] = {
       {argv[1],
        "window 0 line 8 file panel.bmp size 640,-\n"
-       "  line 15 gauge00 vaneo2!vaneo2 at 400,130 size 63,63\n"
-       "  line 16 gauge01 Sumpmeter1!Vexo.Sumpmeter1 at 480,130 size 101,101\n"},
+       "  line 15 gauge06 vaneo2!vaneo2 at 400,130 size 63,63\n"
+       "  line 16 gauge07 Sumpmeter1!Vexo.Sumpmeter1 at 480,130 size 101,101\n"},
       {argv[2],
        "window 0 line 6 file panel.bmp size -\n"
        "  line 8 gauge00 vaneo2!vaneo2 at 8,8 size -,-\n"

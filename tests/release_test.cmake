@@ -61,7 +61,7 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 foreach(words "Version ${VERSION}" "vaneo2!vaneo2, x, y, 63, 63"
-        "Sumpmeter1!Vexo.Sumpmeter1, x, y, 101, 101" "gauge12=vaneo2!vaneo2, 400, 130, 63, 63"
+        "Sumpmeter1!Vexo.Sumpmeter1, x, y, 101, 101" "gauge06=vaneo2!vaneo2, 400, 130, 63, 63"
         "Gauges folder" "panel.cfg" "UNINSTALLING" "no runtime DLL" "Windows 95" " 10 to 999"
         "0.0 to 9.9" "OFF" "---" "red mark at 40 PSI" "110 PSI" "IF A GAUGE DOES NOT SHOW"
         # The readout: tenths rounded, whole miles cut, the text held just below 10.

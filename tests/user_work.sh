@@ -4,15 +4,42 @@
 # after the last, in the same Wine session, cut off by nothing the tests did.
 #   user_work.sh start STATE_DIR BENCH MODULE   before every other test
 #   user_work.sh end STATE_DIR                  after every other test
-# The check runs in the prefix a user gets (WINEPREFIX unset), at the lowest
+#   user_work.sh watch STATE_DIR CTEST START  (started by start)
+# The check runs in the user's own prefix (the WINEPREFIX scripts/test.sh
+# or CTest was started with, else the one a user gets), at the lowest
 # priority, with time enough to outlast any run. The end stops the check,
 # and the session too if this test started it: a user's session is theirs.
+# Nothing of it outlives the CTest run: a watchdog started with it does
+# the end's stopping when the run ends without its end (Ctrl-C,
+# --stop-on-failure).
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 action=$1 state=$2
-unset WINEPREFIX
+export WINEPREFIX=${TESTS_USER_PREFIX:-${WINEPREFIX:-}}
+[ -n "$WINEPREFIX" ] || unset WINEPREFIX
 source "$here/../scripts/wine-env.sh"
 source "$here/wine_processes.sh"
+
+started() {  # started PID: when the process started (clock ticks from boot)
+  local stat fields
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 0
+  read -ra fields <<<"${stat##*) }"
+  echo "${fields[19]}"
+}
+
+# Stops the check, and the session if this test started it and nobody else
+# has come to use it since (another checkout's tests, say): Wine's
+# services aside.
+stop_work() {
+  local pids
+  pids=$(check_pids)
+  [ -n "$pids" ] && kill -9 $pids
+  sleep 1
+  if [ -f "$state/ours" ] && [ -z "$(other_programs)" ]; then
+    bash "$here/../scripts/wine-session.sh" stop
+  fi
+  rm -f "$state/ours"
+}
 
 other_programs() {  # programs of the prefix's session other than Wine's own
   local pid
@@ -55,7 +82,17 @@ case $action in
     setsid nice -n 19 "$here/../scripts/wine-run.sh" "$bench" check "$module" --seconds 3600 --timeout 3600 \
       </dev/null >"$state/check.log" 2>&1 &
     echo $! >"$state/check"
+    # The watchdog: CTest is this test's parent.
+    setsid bash "$0" watch "$state" "$PPID" "$(started $PPID)" </dev/null >/dev/null 2>&1 &
     echo "1 passed, 0 failed"
+    ;;
+  watch)
+    ctest=$3 since=$4 check=$(cat "$state/check")
+    # Until the end has done its work, or the run has ended without it.
+    while { kill -0 "$check" 2>/dev/null || [ -f "$state/ours" ]; } && [ "$(started "$ctest")" = "$since" ]; do
+      sleep 2
+    done
+    [ "$(started "$ctest")" = "$since" ] || stop_work
     ;;
   end)
     check=$(cat "$state/check") failed=0
@@ -69,14 +106,7 @@ case $action in
       echo "FAILED: the user's bench check did not go on as it should:"; cat "$state/check.log"
       failed=1
     fi
-    pids=$(check_pids)
-    [ -n "$pids" ] && kill -9 $pids
-    # The session goes if this test started it and nobody else has come to
-    # use it since (another checkout's tests, say): Wine's services aside.
-    sleep 1
-    if [ -f "$state/ours" ] && [ -z "$(other_programs)" ]; then
-      bash "$here/../scripts/wine-session.sh" stop
-    fi
+    stop_work
     echo "$((1 - failed)) passed, $failed failed"
     exit $failed
     ;;

@@ -38,6 +38,10 @@ constexpr struct {
     {"left an unmasked floating-point exception pending",
      "an x87 instruction raised an exception the host has unmasked, often a conversion to an integer of a value "
      "out of range or not a number: test the value before"},
+    {"floating-point invalid operation",
+     "a NaN or a value out of range met an x87 instruction with \"invalid\" unmasked: most often its conversion "
+     "to an integer (fistp) or an ordered compare (fcom, fcomi) of a NaN; test the value (isnan, its range) "
+     "before"},
     {"did not preserve EBX, ESI, EDI and EBP",
      "code in assembly, or a routine declared with another calling convention: the host keeps its own values "
      "in those registers across the call"},
@@ -302,4 +306,9 @@ void check_json_lost(const std::string& path, const std::string& what, const std
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
   }
+}
+
+bool check_json_refused(const std::string& path, const std::string& what, const std::string& subject,
+                        const std::string& error) {
+  return write_json(path, what, subject, {}, error);
 }

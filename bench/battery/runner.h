@@ -76,3 +76,7 @@ bool same_fault(const std::string& a, const std::string& b);
 // worker had not begun).
 void check_json_lost(const std::string& path, const std::string& what, const std::string& subject,
                      const std::string& why);
+// The --json file of a check that never started (a wrong command line): no
+// rows, the error, and "not ready", in place of any older file.
+bool check_json_refused(const std::string& path, const std::string& what, const std::string& subject,
+                        const std::string& error);

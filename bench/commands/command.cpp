@@ -102,6 +102,39 @@ std::string known_variables() {
   return s + "  or any token number from 1 to " + std::to_string(kHighestToken) + "\n";
 }
 
+namespace {
+
+// Edits from one word to the other, in any case: a letter put in, left out,
+// changed, or two side by side swapped.
+size_t edits(const std::string& a, const std::string& b) {
+  const auto low = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i)
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (low(a[i - 1]) != low(b[j - 1]))});
+      if (i > 1 && j > 1 && low(a[i - 1]) == low(b[j - 2]) && low(a[i - 2]) == low(b[j - 1]))
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::string no_such_variable(const std::string& name) {
+  // A slip of a letter or two in a known name is the likeliest.
+  const HostVariableInfo* nearest = nullptr;
+  size_t fewest = name.size() >= 6 ? 3 : 2;
+  for (const HostVariableInfo& v : host_variables())
+    if (const size_t n = edits(name, v.name); n < fewest) fewest = n, nearest = &v;
+  if (nearest) return "no host variable \"" + name + "\" (did you mean " + nearest->name + "?)";
+  std::string names;
+  for (const HostVariableInfo& v : host_variables()) names += std::string(names.empty() ? "" : ", ") + v.name;
+  return "no host variable \"" + name + "\" (by name: " + names + "; or a token number from 1 to " +
+         std::to_string(kHighestToken) + ")";
+}
+
 std::string click_outside(const Gauge& gauge, int x, int y) {
   int width = 0, height = 0;
   if (!gauge.picture_size(width, height) || (x >= 0 && y >= 0 && x < width && y < height)) return "";
@@ -186,7 +219,7 @@ bool apply_arguments(Host& host, const ClickRoute& click, int argc, char** argv,
     } else if (!parse_variable(arg.substr(0, eq), token)) {
       const std::string range = token_out_of_range(arg.substr(0, eq));
       if (!range.empty()) return wrong(range);
-      return wrong("no host variable of that name; the bench knows\n" + known_variables());
+      return wrong(no_such_variable(arg.substr(0, eq)) + "; see --help");
     } else if (!parse_number(text, value)) {
       return wrong("\"" + text + "\" is not a number");
     } else {

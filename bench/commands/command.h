@@ -70,6 +70,9 @@ std::string click_outside(const Gauge& gauge, int x, int y);
 
 // The variables the bench knows by name, with their units, a line each.
 std::string known_variables();
+// NAME is no host variable: said on one line, with the known name it
+// likely means ("did you mean Latitude?"), else the names it knows.
+std::string no_such_variable(const std::string& name);
 
 // A text of at most `max` characters, in double quotes.
 std::string quoted(const char* text, size_t max);

@@ -35,6 +35,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "bench/battery/runner.h"
 #include "bench/core/command_line.h"
@@ -168,6 +169,12 @@ bool take_flag(int& argc, char** argv, const char* name) {
 // what is wrong with one.
 bool take_options(int& argc, char** argv, Options& options, std::string& problem) {
   int timeout = 5;
+  // --window NN: up to three digits, as [Window999].
+  const auto window = [&](const std::string& text) {
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    options.window = text;
+    return true;
+  };
   options.smooth = take_flag(argc, argv, "--smooth");
   if (!take_number(argc, argv, "--scale", 32, options.scale, problem) ||
       !take_number(argc, argv, "--timeout", 3600, timeout, problem) ||
@@ -175,7 +182,7 @@ bool take_options(int& argc, char** argv, Options& options, std::string& problem
       !take(argc, argv, "--json", "a file name", options.json, problem) ||
       !take(argc, argv, "--rows", "a file name", options.rows, problem) ||
       !take(argc, argv, "--only", "gauge names", options.only, problem) ||
-      !take(argc, argv, "--window", "a window number", options.window, problem) ||
+      !take_parsed(argc, argv, "--window", "the NN of [WindowNN], a whole number from 0", window, problem) ||
       !take(argc, argv, "--gauges", "a folder", options.gauges, problem) ||
       !take(argc, argv, "--with", "gauge names, as A,B", options.with, problem))
     return false;
@@ -183,32 +190,81 @@ bool take_options(int& argc, char** argv, Options& options, std::string& problem
   return true;
 }
 
+// The --json file a command line names, read before anything else in it
+// can be wrong: the command's first operand is the module (check) or the
+// panel.cfg (panel). Empty `path` when it names none.
+struct JsonFile {
+  std::string path, what = "module", subject;
+};
+JsonFile json_file(int argc, char** argv) {
+  JsonFile file;
+  std::vector<std::string> words;  // the command and its operands
+  for (int i = 1; i < argc; ++i) {
+    const bool option = !std::strncmp(argv[i], "--", 2);
+    const bool valued = option && std::strcmp(argv[i], "--smooth") && i + 1 < argc && std::strncmp(argv[i + 1], "--", 2);
+    if (!std::strcmp(argv[i], "--json") && valued) file.path = argv[i + 1];
+    if (!option) words.push_back(argv[i]);
+    i += valued;
+  }
+  if (!words.empty() && words[0] == "panel") file.what = "panel";
+  if (words.size() > 1) file.subject = words[1];
+  return file;
+}
+
+// Whether the line runs a check: bench check, or bench panel's check.
+bool is_check(int argc, char** argv) {
+  return (argc >= 2 && !std::strcmp(argv[1], "check")) ||
+         (argc >= 4 && !std::strcmp(argv[1], "panel") && !std::strcmp(argv[3], "check"));
+}
+
+// What is wrong with the folder --gauges names, or empty.
+std::string gauges_problem(const std::string& folder) {
+  if (folder.empty()) return "";
+  const DWORD found = GetFileAttributesA(folder.c_str());
+  if (found == INVALID_FILE_ATTRIBUTES) return "--gauges " + folder + ": no such folder";
+  if (!(found & FILE_ATTRIBUTE_DIRECTORY)) return "--gauges " + folder + " is a file, not a folder";
+  return "";
+}
+
 // --help, or what is wrong with the command line: the exit status, or -1
-// with the command to run and its options when the line is sound.
+// with the command to run and its options when the line is sound. A wrong
+// line that names a --json file writes its error there: an older file
+// must not stand for a check that never ran.
 int read_command_line(int& argc, char** argv, Options& options, const Command*& command) {
   for (int i = 1; i < argc; ++i)
     if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "help")) {
       print_usage(stdout);
       return 0;
     }
+  const JsonFile json = json_file(argc, argv);
+  const auto refuse = [&](const std::string& what) {
+    if (!json.path.empty()) check_json_refused(json.path, json.what, json.subject, what);
+    return wrong(what);
+  };
   std::string problem;
-  if (!take_options(argc, argv, options, problem)) return wrong(problem);
-  if (argc < 2) return usage();
+  if (!take_options(argc, argv, options, problem)) return refuse(problem);
+  if (argc < 2) {
+    if (!json.path.empty()) check_json_refused(json.path, json.what, json.subject, "no command");
+    return usage();
+  }
   if (options.smooth && std::strcmp(argv[1], "panel"))
-    return wrong("--smooth is for bench panel's draw and view");
-  if (!options.with.empty() && std::strcmp(argv[1], "dump")) return wrong("--with is for bench dump");
+    return refuse("--smooth is for bench panel's draw and view");
+  if (!options.with.empty() && std::strcmp(argv[1], "dump")) return refuse("--with is for bench dump");
   for (const Command& c : kCommands) {
     if (std::strcmp(argv[1], c.name)) continue;
     const int count = operand_count(c);
-    if (argc - 2 < count) return wrong(takes(c) + "; the " + c.operands[argc - 2] + " is missing");
+    if (argc - 2 < count) return refuse(takes(c) + "; the " + c.operands[argc - 2] + " is missing");
     if (argc - 2 > count && !c.takes_more)
-      return wrong(takes(c) + "; extra argument \"" + argv[2 + count] + "\"");
+      return refuse(takes(c) + "; extra argument \"" + argv[2 + count] + "\"");
+    if (!options.json.empty() && !is_check(argc, argv))
+      return refuse("--json is for bench check and bench panel's check");
+    if (const std::string folder = gauges_problem(options.gauges); !folder.empty()) return refuse(folder);
     command = &c;
     return -1;
   }
   std::string names;
   for (const Command& c : kCommands) names += (names.empty() ? "" : ", ") + std::string(c.name);
-  return wrong(std::string("no command \"") + argv[1] + "\" (" + names + ")");
+  return refuse(std::string("no command \"") + argv[1] + "\" (" + names + ")");
 }
 
 // The supervisor, set for the command (ARGV without its options, which
@@ -219,6 +275,9 @@ int read_command_line(int& argc, char** argv, Options& options, const Command*& 
 // that hung, and say it.
 int supervise(int argc, char** argv, const Options& options) {
   if (!std::strcmp(argv[1], "view")) return bench_supervise(AfterHang::Restart);
+  // A scenario's next worker names the step that hung and makes the sheet
+  // of the frames drawn before it (scenario.cpp).
+  if (!std::strcmp(argv[1], "scenario")) return bench_supervise(AfterHang::Resume);
   const bool check = !std::strcmp(argv[1], "check");
   const bool panel = !std::strcmp(argv[1], "panel") && argc >= 4;
   const bool panel_check = panel && !std::strcmp(argv[3], "check");

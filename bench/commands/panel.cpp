@@ -251,16 +251,7 @@ int view(std::unique_ptr<panel::Panel> p, std::optional<int> window, int argc, c
 int command_panel(int argc, char** argv, const Options& options) {
   if (argc < 4) return 2;  // main.cpp has said what is missing
   std::optional<int> window;
-  if (!options.window.empty()) {
-    char* end = nullptr;
-    const long n = std::strtol(options.window.c_str(), &end, 10);
-    if (*end || n < 0 || n > 999) {
-      std::fprintf(stderr, "error: --window takes the NN of [WindowNN], a whole number from 0, not \"%s\"\n",
-                   options.window.c_str());
-      return 2;
-    }
-    window = int(n);
-  }
+  if (!options.window.empty()) window = std::atoi(options.window.c_str());  // its digits, checked by main.cpp
   // The check loads the panel afresh for its parts, one host at a time.
   if (!std::strcmp(argv[3], "check")) return panel_check(argv[2], window, argc, argv, 3, options);
   auto p = std::make_unique<panel::Panel>();

@@ -124,13 +124,35 @@ void Gauge::evaluate() {
           break;
         }
       r.text.assign(text, strnlen(text, limit));
-      if (r.text.size() >= limit && !past) past = 1;  // not terminated within the limit
-      if (before || past) {
+      char line[400];
+      const std::string may_use = std::to_string(limit) + " bytes it may use (max_length " +
+                                  std::to_string(s->max_length) + " and the terminating zero)";
+      if (r.call.faulted && past && !host.problems.empty()) {
+        // An overrun that faulted: on the page behind the guard when it
+        // wrote all of it, or farther (a copy that writes its end first).
+        // The overrun is the news; the exception's own words follow.
         r.overflow = true;
-        char line[200];
-        std::snprintf(line, sizeof line, "%s wrote %s%zu byte(s) past the %zu it may use (max_length %d "
-                      "and the terminating zero)", what, before ? "before its buffer and " : "", past,
-                      limit, s->max_length);
+        std::string& fault = host.problems.back();
+        const std::string own = std::string(what) + ": ";
+        const std::string exception = fault.rfind(own, 0) == 0 ? fault.substr(own.size()) : fault;
+        if (uint8_t(end[-1]) != 0xA5)
+          std::snprintf(line, sizeof line, "%s wrote more than %zu byte(s) past the %s, through the host's guard, "
+                        "and faulted beyond it: %s", what, past, may_use.c_str(), exception.c_str());
+        else
+          std::snprintf(line, sizeof line, "%s wrote %zu byte(s) past the %s, and faulted: %s", what, past,
+                        may_use.c_str(), exception.c_str());
+        fault = line;
+      } else if (before || past) {
+        r.overflow = true;
+        const std::string beyond = std::to_string(past) + " byte(s) past the " + may_use;
+        std::snprintf(line, sizeof line, "%s wrote %s%s", what,
+                      !before ? "" : past ? "before its buffer and " : "before its buffer", past ? beyond.c_str() : "");
+        host.problems.push_back(line);
+      } else if (r.text.size() >= limit) {
+        // Nothing written past the limit, but no zero within it either.
+        r.overflow = true;
+        std::snprintf(line, sizeof line, "%s wrote no terminating zero in the %s: the host would read on past "
+                      "them", what, may_use.c_str());
         host.problems.push_back(line);
       }
       readings.push_back(r);

@@ -259,6 +259,33 @@ struct Com {  // releases a COM interface at the end of its scope
 
 }  // namespace
 
+std::string read_picture(const std::string& path, Image& out) {
+  static const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  (void)com;
+  std::wstring wide(path.size() + 1, L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), int(wide.size()));
+  Com<IWICImagingFactory> factory;
+  Com<IWICBitmapDecoder> decoder;
+  Com<IWICBitmapFrameDecode> frame;
+  Com<IWICFormatConverter> converter;
+  UINT width = 0, height = 0;
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                              reinterpret_cast<void**>(&factory))) ||
+      FAILED(factory->CreateDecoderFromFilename(wide.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
+                                                &decoder)) ||
+      FAILED(decoder->GetFrame(0, &frame)) || FAILED(factory->CreateFormatConverter(&converter)) ||
+      FAILED(converter->Initialize(frame.p, GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0,
+                                   WICBitmapPaletteTypeCustom)) ||
+      FAILED(converter->GetSize(&width, &height)) || !width || !height || width > 65536 || height > 65536)
+    return "cannot read " + path;
+  out = Image(int(width), int(height));
+  // B, G, R and a byte unused: 0x00RRGGBB once the unused byte is cleared.
+  if (FAILED(converter->CopyPixels(nullptr, width * 4, width * height * 4, reinterpret_cast<BYTE*>(out.pixels.data()))))
+    return "cannot read " + path;
+  for (uint32_t& p : out.pixels) p &= 0xFFFFFF;
+  return "";
+}
+
 struct PictureFile::Writer {
   int width, height, rows_written = 0;
   UINT stride;

@@ -50,6 +50,9 @@ class PictureFile {
 // `image` enlarged `factor` times (nearest neighbour) into a file; `why`,
 // if given, is told why not.
 bool write_image(const Image& image, const std::string& path, int factor = 1, std::string* why = nullptr);
+// A PNG or BMP file the bench wrote, read back whole; what is wrong with it,
+// or an empty string.
+std::string read_picture(const std::string& path, Image& out);
 // "cannot write PATH: WHY", or without the reason where there is none.
 std::string cannot_write(const std::string& path, const std::string& why);
 
