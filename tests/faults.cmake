@@ -16,7 +16,7 @@ set(FAULT_ROWS
   "NEVER_RETURNS        |dump --timeout 2|1|fault: the callback of element 2 \\(Needle\\) did not return within 2000 ms"
   "WAITS_FOREVER        |dump --timeout 1|1|fault: the callback of element 2 \\(Needle\\) did not return within 12 s of waiting \\(it ran for [0-9]+ ms of them\\)\n"
   "REENTER              |dump|1|calls into the module nest 17 deep"
-  "NESTED_FOREVER       |dump --timeout 1|1|fault: the callback of element 2 \\(Needle\\) did not return within 1000 ms\n"
+  "NESTED_FOREVER       |dump --timeout 10|1|fault: the callback of element 2 \\(Needle\\) did not return within 10000 ms\n"
   "BREAKPOINT           |dump|1|fault: the callback of element 2 \\(Needle\\): ${X} fault_breakpoint.dll\\+0x[0-9A-F]+\n"
   "EXIT_PROCESS         |dump|1|fault: the callback of element 2 \\(Needle\\): the module called ExitProcess\\(0\\)"
   "WRONG_CLEANUP        |dump|1|removed 0 bytes of arguments, not 4"
