@@ -16,19 +16,14 @@ if(NOT DEFINED ROWS)
   set(ROWS 11)
 endif()
 
-# CMake's own reader lets through what a strict one refuses: check the
-# escapes in every string, then, strings taken out, commas before a close.
-set(string_pattern "\"([^\"\\\\]|\\\\.)*\"")
-string(REGEX MATCHALL "${string_pattern}" strings "${text}")
-foreach(s IN LISTS strings)
-  string(REGEX REPLACE "\\\\([\"\\\\/bfnrt]|u[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F])" "" bare "${s}")
-  if(bare MATCHES "\\\\")
-    message(FATAL_ERROR "not JSON: an escape that is none in ${s}")
-  endif()
-endforeach()
-string(REGEX REPLACE "${string_pattern}" "\"\"" outside "${text}")
-if(outside MATCHES ",[ \t\r\n]*[]}]")
-  message(FATAL_ERROR "not JSON: a comma before a closing bracket")
+# CMake's own reader lets through what a strict one refuses (a raw control
+# character in a string, a comma before a close): a strict one reads it
+# first, refusing NaN and infinities too.
+find_program(PYTHON3 python3 REQUIRED)
+execute_process(COMMAND ${PYTHON3} -c "import json, sys; json.load(open(sys.argv[1], encoding='utf-8'), parse_constant=lambda c: sys.exit('not JSON: ' + c))" ${JSON}
+                RESULT_VARIABLE strict ERROR_VARIABLE why)
+if(NOT strict EQUAL 0)
+  message(FATAL_ERROR "not JSON: ${why}")
 endif()
 
 string(JSON bench GET "${text}" bench)

@@ -16,6 +16,8 @@ set(FAULT_ROWS
   "NEVER_RETURNS        |dump --timeout 2|1|fault: the callback of element 2 \\(Needle\\) did not return within 2000 ms"
   "WAITS_FOREVER        |dump --timeout 1|1|fault: the callback of element 2 \\(Needle\\) did not return within 12 s of waiting \\(it ran for [0-9]+ ms of them\\)\n"
   "REENTER              |dump|1|calls into the module nest 17 deep"
+  "NESTED_FOREVER       |dump --timeout 10|1|fault: the callback of element 2 \\(Needle\\) did not return within 10000 ms\n"
+  "BREAKPOINT           |dump|1|fault: the callback of element 2 \\(Needle\\): ${X} fault_breakpoint.dll\\+0x[0-9A-F]+\n"
   "EXIT_PROCESS         |dump|1|fault: the callback of element 2 \\(Needle\\): the module called ExitProcess\\(0\\)"
   "WRONG_CLEANUP        |dump|1|removed 0 bytes of arguments, not 4"
   "CLOBBER              |dump|1|did not preserve EBX, ESI, EDI and EBP"
@@ -49,7 +51,7 @@ set(FAULT_ROWS
   "BAD_SERVICE_POINTER  |dump|1|read_variable was given 0*1234, not a writable ModuleVariable of the module"
   "EXIT_BY_LOOKUP       |dump|1|fault: the module ended the process during the callback of element 2 \\(Needle\\) \\(exit status 0\\)\n"
   "ROUND_TO_ZERO        |dump fpu=0x027F|1|the callback of element 2 \\(Needle\\) changed the FPU control word from 0x027F to 0x0E7F"
-  "TABLE_WRITE          |dump|1|fault: the callback of element 2 \\(Needle\\) wrote into the host's service table: the entry at 0x6C \\(update_elements\\) now holds fault_table_write.dll\\+0x[0-9A-F]+"
+  "TABLE_WRITE          |dump|1|fault: the callback of element 2 \\(Needle\\) wrote into the host's service table: the entry at 0x6C \\(update_elements\\) now holds fault_table_write.dll\\+0x[0-9A-F]+, not [0-9A-Fa-f]+\nFAULTS FOUND\n"
   "INEXACT              |dump LubePressure=1000|0|note: the callback of element 2 \\(Needle\\) left FP exception flags 0x20 raised.*no faults\n$"
   "TO_INTEGER           |dump fpu=0x0372 LubePressure=1e300|1|fault: the callback of element 2 \\(Needle\\) left an unmasked floating-point exception pending \\(status 0x[0-9A-F]+\\): the host's next x87 instruction would trap on it\n"
 )

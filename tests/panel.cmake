@@ -13,10 +13,11 @@ set(PANEL_ROWS
   "two_windows    |0|5 of 5|^drawn: "
   "named_twice    |1|4 of 5|error: [^\n]*named_twice.cfg:9: gauge04 names .\\\\THREE_GAUGES.dll!left again, as gauge02 on line 7 does: [^\n]*drawn at line 7 only\n"
   "faulting       |1|5 of 5|fault: fault_null_write!broken \\(gauge01, line 6\\): the callback of element 2 \\(Needle\\): [^\n]* at fault_null_write.dll\\+0x[0-9A-F]+\n"
+  "table_write    |1|5 of 5|fault: fault_table_write!broken \\(gauge01, line 7\\): the callback of element 2 \\(Needle\\) wrote into the host's service table: the entry at 0x6C \\(update_elements\\) now holds fault_table_write.dll\\+0x[0-9A-F]+, not [0-9A-Fa-f]+\ndrawn: "
 )
 foreach(row IN LISTS PANEL_ROWS)
   table_row("${row}" case exit_status drawn words)
-  if(case STREQUAL "faulting")
+  if(case MATCHES "^(faulting|table_write)$")
     set(verdict "FAULTS FOUND")
   elseif(exit_status EQUAL 0)
     set(verdict "no faults")

@@ -133,7 +133,7 @@ class Host {
   }
 
   PanelServices* const table;            // the service table every module is given
-  std::vector<ServiceCall> calls;        // every service call, in order
+  std::vector<ServiceCall> calls;        // the service calls since cleared, in order (bounded)
   std::vector<std::string> problems;     // faults seen, one line each
   std::vector<std::string> notes;        // worth saying, not faults
   uint32_t results[kServiceTableEntries] = {};  // what each service returns, by offset / 4

@@ -16,11 +16,16 @@ namespace {
 
 Host* host = nullptr;  // the one the table acts for
 
+// The log holds the calls since it was last cleared (a frame, a routine):
+// far more than any gauge makes, and bounded, so a module that calls the
+// host without end meets its timeout, not the end of the bench's memory.
+constexpr size_t kMostLogged = size_t{1} << 16;
+
 uint32_t record(uint32_t offset, std::initializer_list<uint32_t> args) {
   ServiceCall c{offset, {}, static_cast<int>(args.size())};
   int i = 0;
   for (uint32_t a : args) c.args[i++] = a;
-  host->calls.push_back(c);
+  if (host->calls.size() < kMostLogged) host->calls.push_back(c);
   return host->results[offset / 4];
 }
 uint32_t word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
