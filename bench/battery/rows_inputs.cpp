@@ -10,6 +10,7 @@
 #include "bench/battery/subject.h"
 
 #include "bench/battery/fuzz.h"
+#include "bench/battery/input_growth.h"
 #include "bench/battery/own_values.h"
 #include "bench/core/variables.h"
 
@@ -29,6 +30,8 @@ Found inputs_row(ModuleSubject& s, size_t index) {
   o.own = own.tries;
   o.seconds = s.settings.seconds;
   o.trying = [&](const std::string& args) { s.trying(args); };
+  InputGrowth growth(o.seconds);
+  o.check = [&](Gauge&) { return growth.tick(), std::string(); };
   const FuzzResult r = fuzz(g, o);
   const CheckFigures figures = {{"evaluations", double(r.cases)}, {"own_values", double(own.found)}};
   if (r.failures) {
@@ -39,6 +42,8 @@ Found inputs_row(ModuleSubject& s, size_t index) {
     return any ? s.replayed(r.first, now, "", figures, "any input shows it")
                : s.replayed(r.first, now, r.replay, figures);
   }
+  if (const std::string grew = growth.finding(g, o.tokens, r.cases); !grew.empty())
+    return {CheckRow::Fail, grew, figures};
   std::vector<std::string> read, unread;
   for (uint32_t t : o.tokens)
     (std::find(used.begin(), used.end(), t) == used.end() ? unread : read).push_back(variable_label(t));
