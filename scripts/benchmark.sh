@@ -90,3 +90,5 @@ printf 'panel check of %s gauges (%s cores): %.1f s; one module'"'"'s check: %.1
 printf 'the %s-gauge window: median frame %s ms, %.0f frames a second\n' $((2 * copies)) "${median:-?}" \
   "$(awk "BEGIN{m = ${median:-0}; print (m > 0 ? 1000 / m : 0)}")"
 printf '%s\n' "$(tail -1 <<<"$report" | tr -d '\r')"
+# A sound window is never warned: any WARN or FAIL of its check, in full.
+grep -E '^(WARN|FAIL) ' <<<"$report" || true

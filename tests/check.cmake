@@ -54,6 +54,10 @@ set(number "-?[0-9]+(\\.[0-9]+)?(e[-+]?[0-9]+)?")
 # Bytes taken at once and kept fail from 16 KiB (and 8 a frame): 20 KB of
 # heap or 150 KB of committed memory in one step, at frame 1000, fails.
 set(later " of the 8 measurements after the first but not at each: it may be a slow leak, or a cache filling ")
+# What the memory row says after the frames of a gauge that keeps nothing
+# else: its area clicked 512 times, 32 uninstalls and installs, 16 unloads
+# and loads, each measured at 9 points.
+set(kept_nothing ". 512 clicks of its mouse area, 32 uninstalls and installs and 16 unloads and loads, each measured at 9 points: nothing kept\n")
 set(CHECK_ROWS
   # kind              result  row and words
   "EXTRA_EXPORT       |FAIL|file +exports extra_routine@0 besides ImportTable and Linkage\n"
@@ -78,7 +82,7 @@ set(CHECK_ROWS
   "UNINSTALL_CALLBACK |FAIL|reload +after uninstall and install the update called 0 callbacks, not 1"
   "LEAK               |FAIL|memory +GDI objects grew at each of 8 measurements, by 2000 over 2000 frames \\(1 a frame, about 65455 an hour"
   "HEAP_LEAK          |FAIL|memory +the process heap grew at each of 8 measurements, by 32000 bytes over 2000 frames \\(16 bytes a frame"
-  "HEAP_STEP          |FAIL|memory +the process heap grew by 20480 bytes over 2000 frames \\(10.2 bytes a frame\\), rising at 1 of the 8 measurements after the first\n"
+  "HEAP_STEP          |FAIL|memory +the process heap grew by 20480 bytes over 2000 frames \\(10.2 bytes a frame\\), rising at 1 of the 8 measurements after the first(. committed memory grew by [0-9]+ bytes over 2000 frames \\([0-9.]+ bytes a frame\\), rising at 1 of the 8 measurements after the first)?\n"
   "COMMIT_STEP        |FAIL|memory +committed memory grew by 155648 bytes over 2000 frames \\(77.8 bytes a frame\\), rising at 1 of the 8 measurements after the first\n"
   "AT_CONSTANT        |FAIL|inputs +the callback of element 2 \\(Needle\\): ${exception} [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_at_constant.dll( [^ ]+)* LubePressure=${number}( fpu=0x[0-9A-F]+)?\n"
   "BESIDE_CONSTANT    |FAIL|inputs +the callback of element 2 \\(Needle\\): ${exception} [^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_beside_constant.dll( [^ ]+)* LubePressure=${number}( fpu=0x[0-9A-F]+)?\n"
@@ -98,13 +102,18 @@ set(CHECK_ROWS
   "WRONG_CLEANUP      |FAIL|fpu +the callback of element 2 \\(Needle\\) removed 0 bytes of arguments, not 4 \\(likely cause: it is declared without the host's calling convention: declare it stdcall, as the frame's HOST_CALL does, so that it removes its own arguments\\)\n"
   "SLOW_LEAK          |FAIL|memory +GDI objects grew at each of 8 measurements, by 400 over 2000 frames \\(0.2 a frame, about 13091 an hour at the host's 18 frames a second\\)\n"
   "LEAK_EVERY_250     |FAIL|memory +GDI objects grew at each of 8 measurements, by 8 over 2000 frames \\(0.004 a frame, about 262 an hour at the host's 18 frames a second\\)\n"
-  "LEAK_EVERY_286     |WARN|memory +2000 frames, measured at 9 points: GDI objects grew by (6 over 2000 frames, rising at 6${later}\\(0.003 a frame, about 196|7 over 2000 frames, rising at 7${later}\\(0.0035 a frame, about 229) an hour at the host's 18 frames a second, if it goes on\\). heap, committed memory, USER objects and handles did not grow\n"
-  "LEAK_EVERY_1000    |WARN|memory +2000 frames, measured at 9 points: GDI objects grew by 2 over 2000 frames, rising at 2${later}\\(0.001 a frame, about 65 an hour at the host's 18 frames a second, if it goes on\\). heap, committed memory, USER objects and handles did not grow\n"
-  "LEAK_EVERY_2000    |PASS|memory +2000 frames, measured at 9 points: heap, committed memory, USER objects and handles did not grow. GDI objects grew by 1 over 2000 frames, all at once between frames [0-9]+ and [0-9]+: a single step, as a one-time allocation makes, not counted as a leak\n"
+  "LEAK_EVERY_286     |WARN|memory +2000 frames, measured at 9 points: GDI objects grew by (6 over 2000 frames, rising at 6${later}\\(0.003 a frame, about 196|7 over 2000 frames, rising at 7${later}\\(0.0035 a frame, about 229) an hour at the host's 18 frames a second, if it goes on\\). heap, committed memory, USER objects and handles did not grow${kept_nothing}"
+  "LEAK_EVERY_1000    |WARN|memory +2000 frames, measured at 9 points: GDI objects grew by 2 over 2000 frames, rising at 2${later}\\(0.001 a frame, about 65 an hour at the host's 18 frames a second, if it goes on\\). heap, committed memory, USER objects and handles did not grow${kept_nothing}"
+  "LEAK_EVERY_2000    |PASS|memory +2000 frames, measured at 9 points: heap, committed memory, USER objects and handles did not grow. GDI objects grew by 1 over 2000 frames, all at once between frames [0-9]+ and [0-9]+: a single step, as a one-time allocation makes, not counted as a leak${kept_nothing}"
   "BURST_500          |FAIL|memory +GDI objects grew by 500 over 2000 frames \\(0.25 a frame\\), rising at 1 of the 8 measurements after the first\n"
   "BURST_499          |PASS|memory +2000 frames, measured at 9 points: heap, committed memory, USER objects and handles did not grow. GDI objects grew by 499 over 2000 frames, all at once between frames [0-9]+ and [0-9]+: a single step"
-  "BRUSHES_GIVEN_BACK |PASS|memory +2000 frames, measured at 9 points: heap, committed memory, USER objects and handles did not grow. GDI objects went up and down, by up to 500, and ended 500 above the start: given back at least once, so not counted as a leak\n"
-  "TRANSIENT_BRUSH    |PASS|memory +2000 frames, measured at 9 points: heap, committed memory, USER objects and handles did not grow. GDI objects rose and came back down, to no more than at the start\n"
+  "BRUSHES_GIVEN_BACK |PASS|memory +2000 frames, measured at 9 points: heap, committed memory, USER objects and handles did not grow. GDI objects went up and down, by up to 500, and ended 500 above the start: given back at least once, so not counted as a leak${kept_nothing}"
+  "TRANSIENT_BRUSH    |PASS|memory +2000 frames, measured at 9 points: heap, committed memory, USER objects and handles did not grow. GDI objects rose and came back down, to no more than at the start${kept_nothing}"
+  "HEAP_AND_GDI       |FAIL|memory +the process heap grew at each of 8 measurements, by [0-9]+ bytes over 2000 frames \\([0-9.]+ bytes a frame, [^)]*\\)[^\n]*. GDI objects grew at each of 8 measurements, by 2000 over 2000 frames \\(1 a frame,"
+  "CLICK_LEAK         |FAIL|memory +clicks of mouse area 1 \\(20 x 20 at 0, 0\\), at 9, 9 \\(its mouse handler keeps what it takes\\): GDI objects grew at each of 8 measurements, by 512 over 512 clicks \\(1 a click\\)"
+  "INSTALL_COMMIT     |FAIL|memory +uninstalled and installed again, as a panel closed and opened \\(gauge_uninstall must give back what gauge_install took\\): committed memory grew at each of 8 measurements, by [0-9]+ bytes over 32 uninstalls and installs \\(65536 bytes an uninstall and install\\)"
+  "BAND_LEAK          |FAIL|inputs +GDI objects grew by [0-9]+ over [0-9]+ evaluations, rising at each of 8 measurements, all while LubePressure was 9830 to 13107 \\(60.0 PSI to 80.0 PSI\\)\n"
+  "BAND_ONCE          |PASS|inputs +[0-9]+ evaluations with random LubePressure and [0-9]+ of its own values"
   "OTHER_EVENTS       |PASS|clicks +30 clicks on 2 area\\(s\\), at the corners and centre"
   "ENTRY_FPU          |FAIL|fpu +the entry routine \\(DllMain\\) changed the FPU control word from 0x037F to 0x0372 as Windows loaded the module, and left it so \\(likely cause: [^\n]*\\). any load shows it: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_entry_fpu.dll\n"
   "TABLE_DESCENDING   |FAIL|records +element 2 \\(Needle\\): its needle table's values do not ascend: row 3's 50 is not above row 2's 100 \\(likely cause: "

@@ -189,3 +189,11 @@ add_test(NAME bench_panel_check_broken_lines_json
                  "-DVERDICT=not ready" -DVERSION=${PROJECT_VERSION} -DROWS=27 -DPANEL_PROBLEMS=5
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
 set_tests_properties(bench_panel_check_broken_lines_json PROPERTIES FIXTURES_REQUIRED panel_check_broken_json)
+
+# The window's rows run at the values given on the command line, not at
+# those the inputs row left: at 11000 (67 PSI) the gauge that keeps a brush
+# only from 60 to 80 PSI leaks in the window's memory row, and the row names
+# every gauge that grows updated alone, not the sound one between them.
+bench_run(bench_panel_check_band_leak 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/band_leak.cfg
+          --gauges ${CMAKE_CURRENT_BINARY_DIR} check --seconds ${BRIEFLY} LubePressure=11000
+          MATCH "\nthe window together:\n[^\n]*\n[^\n]*\nFAIL memory +the whole window, 3 gauges: the process heap grew at each of 8 measurements[^\n]*. GDI objects grew at each of 8 measurements, by 664 over 664 frames[^\n]*. updated alone, check_band_leak!broken \\(gauge00, line 5\\) and check_heap_leak!broken \\(gauge02, line 7\\) grow\n")

@@ -19,14 +19,6 @@ bool slower_than_host(int frames, int over, double elapsed_ms) {
   return elapsed_ms > kHostFramePeriodMs * (frames + 8) || (frames >= 8 && 2 * over > frames);
 }
 
-namespace {
-
-// What the process holds that a gauge could take a frame at a time.
-struct Usage {
-  double heap = 0, committed = 0;     // bytes: heap blocks in use, private committed memory
-  double gdi = 0, user = 0, handles = 0;
-};
-
 Usage usage() {
   Usage u;
   HANDLE heaps[64];
@@ -66,6 +58,8 @@ Usage usage() {
   return u;
 }
 
+namespace {
+
 // A measure, as each point of the frames sees it.
 struct Measure {
   const char* what;    // in a sentence
@@ -99,80 +93,94 @@ std::string join(const std::vector<std::string>& items, const char* between, con
   return out;
 }
 
-FrameGrowth measure_growth(const std::function<void()>& frame, int most, const std::function<bool()>& stop,
-                           int gauges) {
-  // Measured before the frames and after each eighth of them: a leak takes
-  // at every step, however little; a cache, or a heap that grows, once.
-  constexpr int kIntervals = 8;
-  const int per_interval = std::max(1, most / kIntervals);
-  std::vector<Usage> at;
-  std::vector<int> frame_at;
-  at.reserve(kIntervals + 1), frame_at.reserve(kIntervals + 1);  // nothing of ours on the heap in between
-  at.push_back(usage());
-  frame_at.push_back(0);
-  int frames = 0;
-  for (int i = 1; i <= kIntervals; ++i) {
-    while (frames < per_interval * i && !(stop && stop())) frame(), ++frames;
-    if (frames == frame_at.back()) break;
-    at.push_back(usage());
-    frame_at.push_back(frames);
-  }
-  const int intervals = int(at.size()) - 1;
+const char* measure_name(double Usage::*field) {
+  for (const Measure& m : kMeasures)
+    if (m.field == field) return m.what;
+  return "";
+}
 
+const char* measure_unit(double Usage::*field) {
+  for (const Measure& m : kMeasures)
+    if (m.field == field) return m.bytes ? " bytes" : "";
+  return "";
+}
+
+void GrowthPoints::measure(long done) {
+  // Room made before the first: nothing of ours on the heap in between.
+  if (at_.empty()) at_.reserve(64), done_.reserve(64);
+  at_.push_back(usage());
+  done_.push_back(done);
+}
+
+FrameGrowth GrowthPoints::judge(const std::string& unit, const std::string& a_step, bool hourly, int gauges) const {
   using R = FrameGrowth::Result;
-  FrameGrowth out{R::Pass, "", {{"frames", double(frames)}, {"points", double(at.size())}}};
+  const int intervals = int(at_.size()) - 1;
+  const long frames = done() - done_at_first();
+  const bool of_frames = unit == "frames";
+  FrameGrowth out{R::Pass, "", {{of_frames ? "frames" : "count", double(frames)}, {"points", double(at_.size())}}};
+  if (intervals < 1) {
+    out.found = "nothing measured";
+    return out;
+  }
   const std::string later = " of the " + std::to_string(intervals) + " measurements after the first";
-  std::string failed;
-  std::vector<std::string> warned, still, back, not_counted;
+  std::vector<std::string> failed, warned, still, back, not_counted;
   for (const Measure& m : kMeasures) {
-    const double grew = at.back().*m.field - at.front().*m.field;
-    const double per_frame = frames ? grew / frames : 0;
+    const double grew = at_.back().*m.field - at_.front().*m.field;
+    const double per_frame = frames ? grew / double(frames) : 0;
     // The measurements at which it rose above every one before, and
     // whether it ever gave back.
     int rises = 0, last_rise = 0, top = 0;
     bool fell = false;
     for (int i = 1; i <= intervals; ++i) {
-      if (at[i].*m.field > at[top].*m.field) top = i, ++rises, last_rise = i;
-      fell |= at[i].*m.field < at[i - 1].*m.field;
+      if (at_[i].*m.field > at_[top].*m.field) top = i, ++rises, last_rise = i;
+      fell |= at_[i].*m.field < at_[i - 1].*m.field;
     }
-    out.figures.push_back({std::string(m.figure) + "_per_frame", per_frame});
-    out.figures.push_back({std::string(m.figure) + "_per_hour", per_frame * kFramesAnHour});
+    out.figures.push_back({std::string(m.figure) + "_per_" + (of_frames ? "frame" : "step"), per_frame});
+    if (hourly) out.figures.push_back({std::string(m.figure) + "_per_hour", per_frame * kFramesAnHour});
     out.figures.push_back({m.rises, double(rises)});
-    const char* unit = m.bytes ? " bytes" : "";
+    const char* u = m.bytes ? " bytes" : "";
     const std::string what = m.what;
-    const std::string by = number("by %.0f", grew) + unit + " over " + std::to_string(frames) + " frames";
-    const std::string rate = number("%.3g", per_frame) + unit + " a frame, about " +
-                             number("%.0f", per_frame * kFramesAnHour) + unit + " an hour at the host's " +
-                             number("%.0f", 1000 / kFramePeriodMs) + " frames a second";
+    const std::string by = number("by %.0f", grew) + u + " over " + std::to_string(frames) + " " + unit;
+    const char* fine = per_frame >= 1000 ? "%.0f" : "%.3g";  // 65536 bytes, not 6.55e+04
+    const std::string rate = number(fine, per_frame) + u + " " + a_step +
+                             (hourly ? ", about " + number("%.0f", per_frame * kFramesAnHour) + u +
+                                           " an hour at the host's " + number("%.0f", 1000 / kFramePeriodMs) +
+                                           " frames a second"
+                                     : "");
     const bool steady = intervals >= 2 && rises == intervals;
     // Much taken and none of it given back: a heap's committed memory goes
     // up and down by 64 KiB as it grows and shrinks, and a window of many
     // gauges has as many one-time allocations.
-    const bool big = !fell && (m.bytes ? grew >= 16384.0 * gauges && grew >= 8.0 * frames * gauges
-                                       : grew >= std::max(8, frames / 4));
-    if (!failed.empty()) continue;
+    const bool big = !fell && (m.bytes ? grew >= 16384.0 * gauges && grew >= 8.0 * double(frames) * gauges
+                                       : grew >= std::max<double>(8, double(frames) / 4));
+    if (steady || big) out.failed.push_back(m.field);
+    if (steady) out.steady.push_back(m.field);
     if (steady)
-      failed = what + " grew at each of " + std::to_string(intervals) + " measurements, " + by + " (" + rate + ")";
+      failed.push_back(what + " grew at each of " + std::to_string(intervals) + " measurements, " + by + " (" + rate +
+                       ")");
     else if (big)
-      failed = what + " grew " + by + " (" + number("%.3g", per_frame) + unit + " a frame), rising at " +
-               std::to_string(rises) + later;
+      failed.push_back(what + " grew " + by + " (" + number(fine, per_frame) + u + " " + a_step + "), rising at " +
+                       std::to_string(rises) + later);
     else if (grew > 0 && rises > 1)
       warned.push_back(what + " grew " + by + ", rising at " + std::to_string(rises) + later +
                        " but not at each: it may be a slow leak, or a cache filling (" + rate + ", if it goes on)");
     else if (grew > 0 && fell)
-      not_counted.push_back(what + " went up and down, by up to " + number("%.0f", at[top].*m.field - at[0].*m.field) +
-                      unit + ", and ended " + number("%.0f", grew) + unit +
-                      " above the start: given back at least once, so not counted as a leak");
+      not_counted.push_back(what + " went up and down, by up to " + number("%.0f", at_[top].*m.field - at_[0].*m.field) +
+                            u + ", and ended " + number("%.0f", grew) + u +
+                            " above the start: given back at least once, so not counted as a leak");
     else if (grew > 0)
-      not_counted.push_back(what + " grew " + by + ", all at once between frames " + std::to_string(frame_at[last_rise - 1]) +
-                      " and " + std::to_string(frame_at[last_rise]) +
-                      ": a single step, as a one-time allocation makes, not counted as a leak");
+      not_counted.push_back(what + " grew " + by + ", all at once between " + unit + " " +
+                            std::to_string(done_[size_t(last_rise) - 1]) + " and " +
+                            std::to_string(done_[size_t(last_rise)]) +
+                            ": a single step, as a one-time allocation makes, not counted as a leak");
     else
       (rises ? back : still).push_back(m.name);
   }
   if (!failed.empty()) {
+    // Every measure that grew: the FAILs, then those that would WARN.
     out.result = R::Fail;
-    out.found = failed;
+    failed.insert(failed.end(), warned.begin(), warned.end());
+    out.found = join(failed, "; ", "; ");
     return out;
   }
   out.result = warned.empty() ? R::Pass : R::Warn;
@@ -184,9 +192,31 @@ FrameGrowth measure_growth(const std::function<void()>& frame, int most, const s
   if (!back.empty())
     parts.push_back(join(back, ", ", " and ") + " rose and came back down, to no more than at the start");
   parts.insert(parts.end(), not_counted.begin(), not_counted.end());
-  out.found = std::to_string(frames) + " frames, measured at " + std::to_string(at.size()) + " points: " +
+  out.found = std::to_string(frames) + " " + unit + ", measured at " + std::to_string(at_.size()) + " points: " +
               join(parts, "; ", "; ");
   return out;
+}
+
+FrameGrowth measure_steps(const std::function<void()>& step, int most, const std::string& unit,
+                          const std::string& a_step, const std::function<bool()>& stop, bool hourly, int gauges) {
+  // Measured before the steps and after each eighth of them: a leak takes
+  // at every interval, however little; a cache, or a heap that grows, once.
+  constexpr int kIntervals = 8;
+  const int per_interval = std::max(1, most / kIntervals);
+  GrowthPoints points;
+  points.measure(0);
+  long steps = 0;
+  for (int i = 1; i <= kIntervals; ++i) {
+    while (steps < per_interval * i && !(stop && stop())) step(), ++steps;
+    if (steps == points.done()) break;
+    points.measure(steps);
+  }
+  return points.judge(unit, a_step, hourly, gauges);
+}
+
+FrameGrowth measure_growth(const std::function<void()>& frame, int most, const std::function<bool()>& stop,
+                           int gauges) {
+  return measure_steps(frame, most, "frames", "a frame", stop, true, gauges);
 }
 
 FrameCost measure_cost(const std::function<void()>& frame, int frames, const std::function<bool()>& stop) {

@@ -21,21 +21,59 @@ double now_ms();
 // FAILs, however quick the rest).
 bool slower_than_host(int frames, int over, double elapsed_ms);
 
-// What frames take and do not give back: heap, committed memory, GDI and
-// USER objects, handles, measured before `frames` frames (or until `stop`)
-// and after each eighth of them. A FAIL for a measure that rose at every
-// one of those, or by much and gave none of it back; a WARN for one that
-// grew, rising at some and not at others.
+// What the process holds that a gauge could take a little at a time: the
+// process heap's blocks in use and private committed memory (bytes), GDI
+// and USER objects, open handles.
+struct Usage {
+  double heap = 0, committed = 0, gdi = 0, user = 0, handles = 0;
+};
+Usage usage();
+
+// What frames (or evaluations, clicks, installs...) take and do not give
+// back, judged from the process's usage measured before them and at points
+// between. A FAIL for a measure that rose at every one of those, or by much
+// and gave none of it back; a WARN for one that grew, rising at some and
+// not at others. Every measure that grew is named, the FAILs first.
 struct FrameGrowth {
   enum Result { Pass, Warn, Fail } result;
   std::string found;     // what was measured, for a row
   CheckFigures figures;  // frames, points, and each measure's growth a frame and an hour
+  std::vector<double Usage::*> failed = {};  // the measures that FAILed
+  std::vector<double Usage::*> steady = {};  // of those, the ones that rose at every point
+};
+// Usage measured after so many of what is counted, the first before any.
+class GrowthPoints {
+ public:
+  void measure(long done);
+  size_t size() const { return at_.size(); }
+  long done() const { return done_.empty() ? 0 : done_.back(); }
+  long done_at_first() const { return done_.empty() ? 0 : done_.front(); }
+  const Usage& first() const { return at_.front(); }
+  const Usage& last() const { return at_.back(); }
+  // `unit`: what was counted, plural ("frames"), and one of it ("a
+  // frame"); `hourly`: whether the host's frame rate makes a rate an hour
+  // of it. At most 64 points. `gauges`: how many gauges
+  // each step runs: each may take up to 16 KiB once, and 8 bytes a step,
+  // before bytes kept count as much.
+  FrameGrowth judge(const std::string& unit, const std::string& a_step, bool hourly, int gauges = 1) const;
+
+ private:
+  std::vector<Usage> at_;
+  std::vector<long> done_;
 };
 constexpr int kGrowthFrames = 2000;
-// `gauges`: how many gauges each frame updates. Each may take up to 16 KiB
-// once, and 8 bytes an update, before bytes kept count as much.
+// `frames` frames (or until `stop`), measured before and after each eighth.
 FrameGrowth measure_growth(const std::function<void()>& frame, int frames = kGrowthFrames,
                            const std::function<bool()>& stop = {}, int gauges = 1);
+// The same for any step (a click, an install and uninstall), `most` of
+// them, in the words of `judge`.
+FrameGrowth measure_steps(const std::function<void()>& step, int most, const std::string& unit,
+                          const std::string& a_step, const std::function<bool()>& stop = {}, bool hourly = false,
+                          int gauges = 1);
+// The name of a measure in a sentence ("GDI objects"), and its unit
+// (" bytes" or "").
+const char* measure_name(double Usage::*field);
+const char* measure_unit(double Usage::*field);
 
 // `frames` frames timed one by one (fewer if `stop`): how many, and the
 // median frame in ms (0 when none ran).

@@ -11,6 +11,7 @@
 #include "bench/battery/subject.h"
 
 #include "bench/battery/fuzz.h"
+#include "bench/battery/input_growth.h"
 #include "bench/battery/replay.h"
 #include "bench/battery/own_values.h"
 #include "bench/battery/solve.h"
@@ -38,7 +39,10 @@ Found inputs_row(ModuleSubject& s, size_t index) {
   long broke_at = 0;
   std::vector<uint64_t> broke_values;
   uint16_t broke_control = 0;
+  // Memory, measured at a few points of the row (input_growth.h).
+  InputGrowth growth(0);
   o.check = [&](Gauge&, long evaluation) {
+    growth.tick();
     std::string line = watch.broken();
     if (!line.empty()) {
       broke = line, broke_at = evaluation, broke_control = s.host->control_word;
@@ -52,10 +56,11 @@ Found inputs_row(ModuleSubject& s, size_t index) {
   const SolvedValues solved = solve_compares(g, o.tokens, s.settings.seconds / 4, o.trying);
   const double spent = (GetTickCount() - start) / 1000.0;
   FuzzResult r;
+  o.seconds = std::max(s.settings.seconds - spent, s.settings.seconds / 4);
+  growth = InputGrowth(o.seconds);
   if (solved.fault.empty()) {
     o.own = solved.tries;
     for (const auto& [token, tries] : own.tries) o.own[token].insert(o.own[token].end(), tries.begin(), tries.end());
-    o.seconds = std::max(s.settings.seconds - spent, s.settings.seconds / 4);
     r = fuzz(g, o);
   } else {
     r.failures = 1, r.first = solved.fault, r.replay = solved.replay;
@@ -98,6 +103,8 @@ Found inputs_row(ModuleSubject& s, size_t index) {
     return s.replayed(r.first, now, args, figures, "replay",
                       at + (updates > 1 ? ", which its replay reaches in " + std::to_string(updates) + " updates" : ""));
   }
+  if (const std::string grew = growth.finding(g, r.tokens, r.cases); !grew.empty())
+    return {CheckRow::Fail, grew, figures};
   // Those read only in a state the fuzz reached, said with the evaluation
   // they were first read in.
   std::vector<std::string> read, unread, later;

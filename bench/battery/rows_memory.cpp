@@ -11,6 +11,20 @@ namespace {
 
 constexpr CheckRow::Result Fail = CheckRow::Fail;
 
+// What a pilot does many times in a flight, each measured as frames are:
+// clicks of each mouse area, the panel closed and opened (its gauges
+// uninstalled and installed again), the module unloaded and loaded again.
+constexpr int kClicksMeasured = 512, kInstallsMeasured = 32, kLoadsMeasured = 16;
+
+// A phase of the row: what it did in a few words, the same with why when it
+// grew, and what it found.
+struct Phase {
+  const char* key;   // its figures' first word
+  std::string did;   // "32 uninstalls and installs"
+  std::string said;  // "uninstalled and installed again, ... (why it matters)"
+  FrameGrowth growth;
+};
+
 // Frames a gauge may take something in: heap, memory, GDI and USER
 // objects, handles. A module must not allocate per frame. Measured before
 // anything has run the gauge for long: what a leaking gauge takes stays
@@ -34,11 +48,81 @@ Found memory_row(ModuleSubject& s, size_t index) {
         slow = slow || slower_than_host(frames, over, now_ms() - start);
         return g.module.faulted || slow;
       });
-  const std::string problem = s.new_problem();
+  std::string problem = s.new_problem();
   if (!problem.empty()) return {Fail, problem, growth.figures, {}, problem};
-  return {CheckRow::Result(growth.result),
-          growth.found + (slow ? " (cut short: its frames take longer than the host's frame period)" : ""),
-          growth.figures};
+  std::vector<Phase> phases;
+  auto fault = [&] { return problem = s.new_problem(), !problem.empty(); };
+  // Each area clicked at its centre, one click after another.
+  const std::vector<MouseArea*> areas = s.clickable(g);
+  for (size_t a = 0; a < areas.size() && !slow; ++a) {
+    MouseArea* m = areas[a];
+    const int x = m->x + std::max(m->width, 1) / 2 - (m->width > 1 && m->width % 2 == 0),
+              y = m->y + std::max(m->height, 1) / 2 - (m->height > 1 && m->height % 2 == 0);
+    s.notes_inputs();
+    s.trying(" click=" + std::to_string(x) + "," + std::to_string(y));
+    auto click = [&] { g.click_area(m, x, y), s.host->calls.clear(); };  // the log of service calls kept no longer
+    for (int i = 0; i < 8; ++i) click();  // warm-up, as for frames
+    const FrameGrowth clicks = measure_steps(click, kClicksMeasured, "clicks",
+                                             "a click", [&] { return g.module.faulted; });
+    if (fault()) return s.replayed(problem, g, " click=" + std::to_string(x) + "," + std::to_string(y), {});
+    phases.push_back({"clicks", std::to_string(kClicksMeasured) + " clicks of " +
+                          (areas.size() == 1 ? std::string("its mouse area") : "each of its " + std::to_string(areas.size()) + " mouse areas"),
+                      "clicks of mouse area " + std::to_string(a + 1) + " (" + std::to_string(m->width) + " x " +
+                          std::to_string(m->height) + " at " + std::to_string(m->x) + ", " + std::to_string(m->y) +
+                          "), at " + std::to_string(x) + ", " + std::to_string(y) + " (its mouse handler keeps what it takes)",
+                      clicks});
+  }
+  // The panel closed and opened again: uninstalled and installed.
+  if (!slow) {
+    auto reinstall = [&] { g.routine(Routine::Uninstall), g.install(), s.host->calls.clear(); };
+    for (int i = 0; i < 2; ++i) reinstall();  // warm-up
+    const FrameGrowth installs = measure_steps(reinstall,
+                                               kInstallsMeasured, "uninstalls and installs", "an uninstall and install",
+                                               [&] { return g.module.faulted; });
+    if (fault()) return {Fail, problem + " (uninstalled and installed again)", {}, {}, problem};
+    phases.push_back({"installs", std::to_string(kInstallsMeasured) + " uninstalls and installs",
+                      "uninstalled and installed again, as a panel closed and opened (gauge_uninstall must give back "
+                      "what gauge_install took)",
+                      installs});
+  }
+  // The module unloaded and loaded again, its gauges installed: each load
+  // a new instance of a module that must give back all it took.
+  if (!slow && s.one_load.empty() && !s.keep_loaded) {
+    for (int i = 0; i < 2; ++i) s.close(), s.open(s.moved);  // warm-up
+    const FrameGrowth loads = measure_steps(
+        [&] { s.close(), s.open(s.moved); }, kLoadsMeasured, "loads and unloads", "a load and unload",
+        [&] { return !s.module || s.module->faulted || s.keep_loaded; });
+    if (fault()) return {Fail, problem + " (unloaded and loaded again)", {}, {}, problem};
+    phases.push_back({"loads", std::to_string(kLoadsMeasured) + " unloads and loads",
+                      "unloaded and loaded again, its gauges installed (unloading must give back what loading, "
+                      "module_init and gauge_install took)",
+                      loads});
+  }
+  // The row: the frames' findings, then each phase's that grew; every
+  // measure that grew named.
+  CheckFigures figures = growth.figures;
+  int result = growth.result;
+  std::vector<std::string> bad, quiet;
+  if (growth.result != FrameGrowth::Pass) bad.push_back(growth.found);
+  for (const Phase& p : phases) {
+    result = std::max<int>(result, p.growth.result);
+    if (p.growth.result != FrameGrowth::Pass)
+      bad.push_back(p.said + ": " + p.growth.found);
+    else if (std::find(quiet.begin(), quiet.end(), p.did) == quiet.end())
+      quiet.push_back(p.did);
+    for (const auto& [name, value] : p.growth.figures)
+      if (name.find("_per_step") != std::string::npos && value)
+        figures.push_back({std::string(p.key) + "_" + name, value});
+  }
+  // A FAIL says what grew, every measure of every step; else the frames'
+  // findings and what the other steps kept.
+  std::string found = join(bad, "; ", "; ");
+  if (result != FrameGrowth::Fail) {
+    if (growth.result == FrameGrowth::Pass) found += (found.empty() ? "" : "; ") + growth.found;
+    if (!quiet.empty()) found += "; " + join(quiet, ", ", " and ") + ", each measured at 9 points: nothing kept";
+  }
+  return {CheckRow::Result(result),
+          found + (slow ? " (cut short: its frames take longer than the host's frame period)" : ""), figures};
 }
 
 Found cost_row(ModuleSubject& s, size_t index) {
@@ -59,5 +143,5 @@ Found cost_row(ModuleSubject& s, size_t index) {
 
 }  // namespace
 
-const RowDef kMemoryRow = {"memory", "heap, committed memory, GDI and USER objects, handles over 2000 frames, measured at 9 points", RowOn::Gauge, true, true, memory_row, nullptr};
+const RowDef kMemoryRow = {"memory", "heap, committed memory, GDI and USER objects, handles over 2000 frames, 500 clicks of each area, 32 installs, 16 loads", RowOn::Gauge, true, true, memory_row, nullptr};
 const RowDef kCostRow = {"cost", "the median frame against the host's 55 ms frame period", RowOn::Gauge, true, false, cost_row, nullptr};

@@ -71,6 +71,13 @@ std::string WindowSubject::fault_since(const Mark& at) const {
   return problems.size() > at.problems ? problems[at.problems] : "";
 }
 
+void WindowSubject::at_given() {
+  Host& h = panel->host;
+  for (double& v : h.variables) v = 0;
+  h.control_word = 0;
+  if (set_variables) set_variables(h);  // read once already, so sound
+}
+
 std::string WindowSubject::gauge_names() {
   std::vector<std::string> names;
   for (panel::Slot* s : drawn()) names.push_back(s->line.module + "!" + s->line.gauge);
@@ -155,6 +162,7 @@ Found inputs_row(WindowSubject& w) {
 
 Found clicks_row(WindowSubject& w) {
   panel::Panel& p = *w.panel;
+  w.at_given();
   int clicks = 0;
   for (panel::Slot* slot : w.drawn()) {
     const int x = (slot->left + slot->right - 1) / 2, y = (slot->top + slot->bottom - 1) / 2;
@@ -176,25 +184,48 @@ Found clicks_row(WindowSubject& w) {
 // As many frames as make the gauge updates a module's row makes, so that a
 // large window does not take many times as long as one gauge.
 int window_frames(int most, size_t gauges) { return std::max(16, most / int(std::max<size_t>(1, gauges))); }
+constexpr int kWindowGrowthFrames = 400;
 
 Found memory_row(WindowSubject& w) {
   panel::Panel& p = *w.panel;
   const WindowSubject::Mark before = w.mark();
-  const size_t gauges = w.drawn().size();
+  const std::vector<panel::Slot*> slots = w.drawn();
+  const size_t gauges = slots.size();
+  w.at_given();
   w.trying("the whole window's frames, measuring memory");
-  for (int i = 0; i < 50; ++i) p.frame();  // warm-up: the bench's own buffers and caches
-  const FrameGrowth g = measure_growth([&] { p.frame(); }, window_frames(kGrowthFrames, gauges), {}, int(gauges));
+  for (int i = 0; i < 100; ++i) p.frame();  // warm-up: the bench's own buffers and caches
+  // At least 400 frames, 50 between measurements: over fewer, a heap's
+  // one-time growths, 64 KiB at a time, fell at some measurements and
+  // looked like a slow leak.
+  const FrameGrowth g = measure_growth([&] { p.frame(); }, std::max(kWindowGrowthFrames, window_frames(kGrowthFrames, gauges)),
+                                       {}, int(gauges));
   if (const std::string fault = w.fault_since(before); !fault.empty()) return {Fail, fault, g.figures, {}, fault};
   CheckFigures figures = g.figures;
   figures.push_back({"gauges", double(gauges)});
-  return {CheckRow::Result(g.result), "the whole window, " + std::to_string(gauges) + " gauges: " + g.found +
-                                          "; the gauges: " + w.gauge_names(), figures};
+  std::string found = "the whole window, " + std::to_string(gauges) + " gauges: " + g.found;
+  if (g.result == FrameGrowth::Pass) return {Pass, found + "; the gauges: " + w.gauge_names(), figures};
+  // Which gauges take it: each updated alone as many times as a module's
+  // row updates one, each named whose updates grow.
+  std::vector<std::string> takers;
+  for (panel::Slot* slot : slots) {
+    w.trying("the whole window's frames, measuring memory: " + slot->label() + " updated alone");
+    Gauge& gauge = *slot->gauge;
+    for (int i = 0; i < 50 && !gauge.module.faulted; ++i) gauge.routine(Routine::Update);
+    const FrameGrowth alone = measure_growth([&] { gauge.routine(Routine::Update), p.host.calls.clear(); },
+                                             kGrowthFrames, [&] { return gauge.module.faulted; });
+    if (alone.result != FrameGrowth::Pass) takers.push_back(slot->label());
+  }
+  if (const std::string fault = w.fault_since(before); !fault.empty()) return {Fail, fault, g.figures, {}, fault};
+  found += takers.empty() ? "; no gauge updated alone grew: it grows as the window is drawn"
+                          : "; updated alone, " + join(takers, ", ", " and ") + (takers.size() == 1 ? " grows" : " grow");
+  return {CheckRow::Result(g.result), found, figures};
 }
 
 Found cost_row(WindowSubject& w) {
   panel::Panel& p = *w.panel;
   const size_t gauges = w.drawn().size();
   const WindowSubject::Mark before = w.mark();
+  w.at_given();
   w.trying("the whole window's frames, timed");
   for (int i = 0; i < 5; ++i) p.frame();  // warm-up
   const FrameCost c = measure_cost([&] { p.frame(); }, window_frames(kCostFrames, gauges));

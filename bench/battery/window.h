@@ -33,6 +33,9 @@ class WindowSubject {
   };
   Mark mark() const;
   std::string fault_since(const Mark& at) const;
+  // The host's variables as the command line gave them (the others 0) and
+  // its own FPU state: where every row but inputs runs the gauges.
+  void at_given();
   // The gauges drawn, as the panel names them ("vaneo2!vaneo2, ...").
   std::string gauge_names();
   void trying(const std::string& what) const { runner.trying(what); }
