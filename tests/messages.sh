@@ -162,7 +162,7 @@ check 2 err "DISPLAY is :99, but the session takes its display from WINE_DISPLAY
   -- env -u WINE_DISPLAY DISPLAY=:99 "$run" "$bench" view "$homing"
 panel="$root/tests/fixtures/panel/panel.cfg"
 check 2 err "^error: cannot open [^ ]*no_such.cfg" -- "$run" "$bench" panel "$root/tests/fixtures/panel/no_such.cfg" draw "$work/p.bmp"
-check 2 err "has no \[Window03\] \(its windows: 0\)" -- "$run" "$bench" panel "$panel" --window 3 draw "$work/p.bmp"
+check 2 err "has no \[Window03\] \(its windows: \[Window00\]\)" -- "$run" "$bench" panel "$panel" --window 3 draw "$work/p.bmp"
 check 2 err "^error: --window takes the NN of \[WindowNN\], a whole number from 0, not \"x\"" -- "$run" "$bench" panel "$panel" --window x view
 check 2 err "^error: no panel sub-command \"paint\" \(draw, view, check\)" -- "$run" "$bench" panel "$panel" paint
 check 2 err "^error: the picture's name must end in .png or .bmp, not \"Latitude=0\"" -- "$run" "$bench" panel "$panel" draw Latitude=0

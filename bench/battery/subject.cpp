@@ -158,46 +158,54 @@ std::vector<std::string> ModuleSubject::installed_beside(const Gauge& g) const {
 namespace {
 
 // Whether a bench dump with `arguments`, run as a program of its own (its
-// own supervisor and worker, as a person's paste runs it), meets `fault`.
-bool met_in_fresh_worker(const std::vector<std::string>& arguments, const std::string& fault, uint32_t timeout_ms) {
+// own supervisor and worker, as a person's paste runs it), meets `fault`:
+// Not when it ran to its end without it; Unknown when it never got there
+// (Wine could not start it, on a machine loaded to the hilt), twice.
+enum class Met { Yes, Not, Unknown };
+Met met_in_fresh_worker(const std::vector<std::string>& arguments, const std::string& fault) {
   char program[MAX_PATH];
-  if (!GetModuleFileNameA(nullptr, program, sizeof program)) return false;
+  if (!GetModuleFileNameA(nullptr, program, sizeof program)) return Met::Unknown;
   std::string command = "\"" + std::string(program) + "\"";
   for (const std::string& a : arguments) command += " \"" + a + "\"";
-  command += " --timeout " + std::to_string(std::max<uint32_t>(1, timeout_ms / 1000));
-  const std::string out_file = module_copy_path("replay", 0, ".txt");
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE out = CreateFileA(out_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return false;
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  si.hStdOutput = si.hStdError = out;
-  PROCESS_INFORMATION pi;
-  std::fflush(stdout);
-  const bool started = command.size() < 32000 &&
-                       CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-  CloseHandle(out);
-  if (started) {
-    WaitForSingleObject(pi.hProcess, INFINITE);  // its own supervisor ends a call that does not return
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const std::string out_file = module_copy_path("replay", 0, ".txt");
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileA(out_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return Met::Unknown;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = si.hStdError = out;
+    PROCESS_INFORMATION pi;
+    std::fflush(stdout);
+    std::string line_buffer = command;
+    const bool started = command.size() < 32000 && CreateProcessA(nullptr, line_buffer.data(), nullptr, nullptr,
+                                                                  TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(out);
+    if (started) {
+      WaitForSingleObject(pi.hProcess, INFINITE);  // its own supervisor ends a call that does not return
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
+    }
+    std::string text;
+    if (FILE* f = std::fopen(out_file.c_str(), "rb")) {
+      char block[4096];
+      for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, n);
+      std::fclose(f);
+    }
+    DeleteFileA(out_file.c_str());
+    std::istringstream lines(text);
+    bool ended = false;
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.rfind("fault: ", 0) == 0 && same_fault(line.substr(7), fault)) return Met::Yes;
+      ended = ended || line == "no faults" || line == "FAULTS FOUND" || line.rfind("error: ", 0) == 0;
+    }
+    if (ended) return Met::Not;
   }
-  std::string text;
-  if (FILE* f = std::fopen(out_file.c_str(), "rb")) {
-    char block[4096];
-    for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, n);
-    std::fclose(f);
-  }
-  DeleteFileA(out_file.c_str());
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("fault: ", 0) == 0 && same_fault(line.substr(7), fault)) return true;
-  }
-  return false;
+  return Met::Unknown;
 }
 
 }  // namespace
@@ -210,17 +218,28 @@ Found ModuleSubject::replayed(const std::string& problem, const Gauge& g, const 
   Found f{CheckRow::Fail, "", std::move(figures), {"dump", module_arg(g)}, fault};
   const std::vector<std::string> beside = installed_beside(g);
   if (!beside.empty()) f.replay.push_back("--with"), f.replay.push_back(join(beside, ",", ","));
+  // A call's time limit other than the bench's own, as the check had it:
+  // a hang found under --timeout 1 replays under it.
+  if (settings.timeout_ms != CheckSettings{}.timeout_ms)
+    f.replay.push_back("--timeout"), f.replay.push_back(std::to_string(std::max<uint32_t>(1, settings.timeout_ms / 1000)));
   std::istringstream words(args);
   for (std::string w; words >> w;) f.replay.push_back(w);
   std::string said = context;
   if (!beside.empty())
     said += (said.empty() ? "" : ", ") + std::string("with ") + join(beside, ", ", " and ") + " installed beside it";
   if (!said.empty()) said += "; ";
-  if (!met_in_fresh_worker(f.replay, fault, settings.timeout_ms)) {
-    f.found = problem + "; " + said + "the replay did not reproduce it in a fresh worker (it tried: " +
-              bench_command_line(f.replay) + ")";
-    f.replay.clear();
-    return f;
+  switch (met_in_fresh_worker(f.replay, fault)) {
+    case Met::Not:
+      f.found = problem + "; " + said + "the replay did not reproduce it in a fresh worker (it tried: " +
+                bench_command_line(f.replay) + ")";
+      f.replay.clear();
+      return f;
+    case Met::Unknown:
+      f.found = problem + "; " + said + "not tried in a fresh worker (none would start); " + lead + ": " +
+                bench_command_line(f.replay);
+      return f;
+    case Met::Yes:
+      break;
   }
   f.found = problem + "; " + said + "reproduced in a fresh worker; " + lead + ": " + bench_command_line(f.replay);
   return f;
