@@ -106,6 +106,7 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
     for (const std::string& click : clicks) all += click;
     return all;
   };
+  CallTimer timer;
   const DWORD start = GetTickCount();
   while ((!o.cases || out.cases < o.cases) &&
          (o.seconds <= 0 || GetTickCount() - start < DWORD(o.seconds * 1000)) &&
@@ -127,7 +128,12 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
     host.control_word = any_control();
     values += control_text(host.control_word);
     if (o.trying) o.trying(earlier_clicks() + values);
-    if (!b.module.faulted) b.evaluate();
+    if (!b.module.faulted) {
+      // Timed for the cost row: every evaluation is a frame's callbacks.
+      const uint64_t started = timer.start();
+      b.evaluate();
+      timer.stop(started);
+    }
     host.calls.clear();  // the log of service calls is not needed here
     ++out.cases;
     std::string wrong = host.problems.size() > problems ? host.problems[problems] : "";
@@ -141,6 +147,7 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
     if (b.module.faulted) break;
   }
   host.control_word = 0;
+  out.timed = timer.done();
   out.own_tried = long(own_done);
   out.own_given = long(own.size());
   return out;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/battery/measures.h"
 #include "bench/core/gauge.h"
 
 struct FuzzOptions {
@@ -40,6 +41,7 @@ struct FuzzResult {
   long own_tried = 0;   // of those, how many had their evaluation
   std::string first;    // the first failure
   std::string replay;   // bench dump arguments that lead to it (clicks, values)
+  Timings timed;        // each evaluation's time, in order; the first own_tried took the own values
 };
 
 FuzzResult fuzz(Gauge& gauge, const FuzzOptions& options);

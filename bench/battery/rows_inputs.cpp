@@ -30,6 +30,9 @@ Found inputs_row(ModuleSubject& s, size_t index) {
   o.seconds = s.settings.seconds;
   o.trying = [&](const std::string& args) { s.trying(args); };
   const FuzzResult r = fuzz(g, o);
+  // Every evaluation timed, for the cost row: its trend from the random
+  // draws on.
+  s.set_fact(timed_fact(index), encode(time_calls(r.timed, size_t(r.own_tried))));
   const CheckFigures figures = {{"evaluations", double(r.cases)}, {"own_values", double(own.found)}};
   if (r.failures) {
     // A fault the host's own values show too is no fault of the values
