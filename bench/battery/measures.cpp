@@ -354,10 +354,8 @@ CostRuling rule_cost(const TimedCalls& own, const TimedCalls& inputs, int gauges
   else if (growing)
     r.reasons += number("its frame grows steadily with the updates: about %.1f ms after an hour", in_an_hour) +
                  number(" at the host's %.0f frames a second; ", 1000 / kHostFramePeriodMs);
-  std::snprintf(text, sizeof text, "; of %ld frames timed%s: worst %.3f ms, %s over the frame period, %s "
-                "(over %.0fx the median and %.1f ms); ", all.count,
-                inputs.count ? (" (with the inputs row's " + std::to_string(inputs.count) + " evaluations)").c_str()
-                             : " (the inputs row timed none)",
+  std::snprintf(text, sizeof text, "; of %ld frames timed (with the inputs row's %ld evaluations): worst %.3f ms, "
+                "%s over the frame period, %s (over %.0fx the median and %.1f ms); ", all.count, inputs.count,
                 all.worst_ms, all.over ? std::to_string(all.over).c_str() : "none",
                 all.stalls == 1 ? "1 stall" : all.stalls ? (std::to_string(all.stalls) + " stalls").c_str() : "no stall",
                 kStallFactor, kStallFloorMs);
