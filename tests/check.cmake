@@ -54,6 +54,16 @@ set(number "-?[0-9]+(\\.[0-9]+)?(e[-+]?[0-9]+)?")
 # Bytes taken at once and kept fail from 16 KiB (and 8 a frame): 20 KB of
 # heap or 150 KB of committed memory in one step, at frame 1000, fails.
 set(later " of the 8 measurements after the first but not at each: it may be a slow leak, or a cache filling ")
+#
+# The cost row times its 100 frames (calls 21 to 120 of its load) and every
+# evaluation of the inputs row (calls 1 on of another load): a stop of 70
+# ms at call 30 is 2 frames over the host's period, at calls 30 and 150 3,
+# which FAIL. Stops of 200 ms at every 10th call are 10 in the cost row's
+# frames alone; work of 15 ms at every 10th call, 10 stalls. Frame times
+# that grow by 1.5 us an update would take 98 ms after an hour of the
+# host's frames; by 0.3 us, 20 ms.
+set(median "median frame [0-9.]+ ms over 100 frames \\(update and callbacks\\), ")
+set(timed "of [0-9]+ frames timed \\(with the inputs row's [0-9]+ evaluations\\): worst ")
 # What the memory row says after the frames of a gauge that keeps nothing
 # else: its area clicked 512 times, 32 uninstalls and installs, 16 unloads
 # and loads, each measured at 9 points.
@@ -120,7 +130,14 @@ set(CHECK_ROWS
   "TABLE_EQUAL        |FAIL|records +element 2 \\(Needle\\): its needle table's values do not ascend: row 3's 100 is not above row 2's 100 \\(likely cause: "
   "TABLE_LATE         |FAIL|inputs +element 2 \\(Needle\\): its needle table's values do not ascend: row 2's -1 is not above row 1's 0 \\(likely cause: [^\n]*\\) \\(sound at load. broken at evaluation 30 of the inputs row, after what the evaluations before did: one evaluation with its values alone, on a fresh load, leaves it sound\\)\n"
   "TABLE_ABOVE        |FAIL|inputs +element 2 \\(Needle\\): its needle table's values do not ascend: row 2's -1 is not above row 1's 0 \\(likely cause: [^\n]*\\) \\(sound at load. broken at evaluation [0-9]+ of the inputs row\\). replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_table_above.dll LubePressure=[^ ]+ fpu=0x[0-9A-F]+\n"
-  "SLOW               |FAIL|cost +median frame [0-9.]+ ms over 100 frames \\(update and callbacks\\), [1-9][0-9][0-9]+\\.[0-9]% of the host's 55 ms frame period\n"
+  "SLOW               |FAIL|cost +[0-9]+ frames over the host's 55 ms frame period, each a freeze a pilot sees \\(3 or more FAIL\\). median frame [0-9.]+ ms over 100 frames \\(update and callbacks\\), [1-9][0-9][0-9]+\\.[0-9]% of the host's 55 ms frame period. of [0-9]+ frames timed"
+  "STALL_EVERY_10     |FAIL|cost +[1-9][0-9]+ frames over the host's 55 ms frame period, each a freeze a pilot sees \\(3 or more FAIL\\). ${median}[0-9.]+% of the host's 55 ms frame period. ${timed}[0-9.]+ ms, [1-9][0-9]+ over the frame period, [1-9][0-9]+ stalls \\(over 10x the median and 5.5 ms\\)"
+  "SHORT_STALL_EVERY_10|WARN|cost +[1-9][0-9]+ stalls, one in 20 frames or more: a stutter a pilot notices. ${median}"
+  "OVER_TWICE         |PASS|cost +${median}[0-9.]+% of the host's 55 ms frame period. ${timed}[0-9.]+ ms, 2 over the frame period,"
+  "OVER_THRICE        |FAIL|cost +3 frames over the host's 55 ms frame period, each a freeze a pilot sees \\(3 or more FAIL\\). ${median}[0-9.]+% of the host's 55 ms frame period. ${timed}[0-9.]+ ms, 3 over the frame period,"
+  "GROWING            |FAIL|cost +its frame grows with every update: about [0-9.]+ ms after an hour at the host's 18 frames a second, longer than its frame period. ${median}[^\n]*the fastest quarter of each tenth of the evaluations: [0-9.]+ ms at the first, [0-9.]+ ms at the last, higher at 9 of 9 steps, "
+  "GROWING_SLOWLY     |WARN|cost +its frame grows steadily with the updates: about [0-9.]+ ms after an hour at the host's 18 frames a second. ${median}[^\n]*higher at 9 of 9 steps, "
+  "JITTER             |PASS|cost +${median}[^\n]*: no steady growth\n"
 )
 foreach(row IN LISTS CHECK_ROWS)
   table_row("${row}" kind result words)
@@ -160,7 +177,14 @@ endforeach()
 check_fixture(MOSTLY_SLOW)
 bench_run(bench_check_mostly_slow 1 ARGS check $<TARGET_FILE:check_mostly_slow> --seconds ${BRIEFLY}
           MATCH "\nPASS memory +[0-9]+ frames, [^\n]*\\(cut short: its frames take longer than the host's frame period\\)\n"
-                "\nFAIL cost +median frame [0-9.]+ ms over 100 frames \\(update and callbacks\\), [1-9][0-9][0-9]+\\.[0-9]% of the host's 55 ms frame period\n"
+                "\nFAIL cost +[0-9]+ frames over the host's 55 ms frame period, each a freeze a pilot sees \\(3 or more FAIL\\). median frame [0-9.]+ ms over 100 frames \\(update and callbacks\\), [1-9][0-9][0-9]+\\.[0-9]% of the host's 55 ms frame period. [^\n]*\n"
+                "verdict: not ready \\(1 failed, 0 warnings\\)\n$")
+
+# A stop of 300 ms once in 300 calls: never in the cost row's 100 frames,
+# three times or more in 2 s of the inputs row's evaluations.
+check_fixture(RARE_STALL)
+bench_run(bench_check_rare_stall 1 ARGS check $<TARGET_FILE:check_rare_stall> --seconds 2
+          MATCH "\nFAIL cost +[3-9] frames over the host's 55 ms frame period, each a freeze a pilot sees \\(3 or more FAIL\\). ${median}[^\n]*with the inputs row's [0-9]+ evaluations\\): worst [0-9.]+ ms, [3-9] over the frame period"
                 "verdict: not ready \\(1 failed, 0 warnings\\)\n$")
 
 # Areas that select no left press, clicked: each handler gets the event

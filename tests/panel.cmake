@@ -94,7 +94,7 @@ bench_run(bench_panel_check 0 ARGS panel ${PANEL_CFG} --gauges ${PANEL_GAUGES} c
           MATCH "^PASS panel      5 gauge lines from 3 modules, every one found, inside the 320 x 128 window, none overlapping\n"
                 "\nmodule [^\n]*vaneo2.gau, gauge vaneo2:\nPASS file" "\nmodule [^\n]*three_gauges.dll, gauges left, middle and right:\n"
                 "\nPASS together   module_init once for all 3 gauges"
-                "\nthe window together:\nPASS inputs     [0-9]+ evaluations of 5 gauges[^\n]*\nPASS clicks     5 clicks[^\n]*\nPASS memory     the whole window, 5 gauges: 400 frames, measured at 9 points[^\n]*\n(PASS|WARN) cost       median frame of the whole window [0-9.]+ ms over 20 frames of 5 gauges"
+                "\nthe window together:\nPASS inputs     [0-9]+ evaluations of 5 gauges[^\n]*\nPASS clicks     5 clicks[^\n]*\nPASS memory     the whole window, 5 gauges: 400 frames, measured at 9 points[^\n]*\n(PASS|WARN) cost       ([^\n]*. )?median frame of the whole window [0-9.]+ ms over 20 frames of 5 gauges [^\n]*. of [0-9]+ frames timed \\(with the inputs row's [0-9]+ evaluations\\): worst "
                 "verdict: ready\n$")
 # Its --json file, as check's is read: the panel row, 11 rows for each of
 # vaneo2 and Sumpmeter1, 3 + 8 x 3 + 1 for the three gauges, the window's 4.

@@ -151,6 +151,7 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
     for (const std::string& click : clicks) all += click;
     return all;
   };
+  CallTimer timer;
   const DWORD start = GetTickCount();
   while ((!o.cases || out.cases < o.cases) &&
          (o.seconds <= 0 || GetTickCount() - start < DWORD(o.seconds * 1000)) &&
@@ -172,7 +173,12 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
     std::string values = set_values(pick_own());
     values += set_control();
     if (o.trying) o.trying(earlier_clicks() + values);
-    if (!b.module.faulted) b.evaluate();
+    if (!b.module.faulted) {
+      // Timed for the cost row: every evaluation is a frame's callbacks.
+      const uint64_t started = timer.start();
+      b.evaluate();
+      timer.stop(started);
+    }
     note_reads();
     host.calls.clear();  // the log of service calls is not needed here
     ++out.cases;
@@ -196,6 +202,7 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
     if (b.module.faulted) break;
   }
   host.control_word = 0;
+  out.timed = timer.done();
   out.own_tried = long(own_done);
   out.own_given = long(own.size());
   return out;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/battery/replay.h"
+#include "bench/battery/measures.h"
 #include "bench/core/gauge.h"
 
 struct FuzzOptions {
@@ -54,6 +55,7 @@ struct FuzzResult {
   std::vector<uint32_t> tokens;
   std::map<uint32_t, long> first_read;
   std::string values;   // those of its evaluation alone: values and FPU state
+  Timings timed;        // each evaluation's time, in order; the first own_tried took the own values
 };
 
 FuzzResult fuzz(Gauge& gauge, const FuzzOptions& options);

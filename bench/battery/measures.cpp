@@ -2,6 +2,7 @@
 #include "bench/battery/measures.h"
 
 #include <algorithm>
+#include <x86intrin.h>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,14 +10,18 @@
 #include "bench/core/core.h"
 
 double now_ms() {
-  LARGE_INTEGER t, f;
+  static const double per_tick = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return 1000.0 / double(f.QuadPart);
+  }();
+  LARGE_INTEGER t;
   QueryPerformanceCounter(&t);
-  QueryPerformanceFrequency(&f);
-  return 1000.0 * double(t.QuadPart) / double(f.QuadPart);
+  return per_tick * double(t.QuadPart);
 }
 
-bool slower_than_host(int frames, int over, double elapsed_ms) {
-  return elapsed_ms > kHostFramePeriodMs * (frames + 8) || (frames >= 8 && 2 * over > frames);
+bool slower_than_host(int frames, long over, double elapsed_ms) {
+  return elapsed_ms > kHostFramePeriodMs * (frames + 8) || over >= kRepeatedFrames;
 }
 
 Usage usage() {
@@ -76,11 +81,9 @@ constexpr Measure kMeasures[] = {
     {"USER objects", "USER objects", &Usage::user, false, "user_objects", "user_objects_rises"},
     {"open handles", "handles", &Usage::handles, false, "handles", "handles_rises"}};
 
-constexpr double kFramePeriodMs = kHostFramePeriodMs;
-constexpr double kFramesAnHour = 3600 * 1000 / kFramePeriodMs;
 
 std::string number(const char* format, double value) {
-  char out[32];
+  char out[160];
   std::snprintf(out, sizeof out, format, value);
   return out;
 }
@@ -144,7 +147,7 @@ FrameGrowth GrowthPoints::judge(const std::string& unit, const std::string& a_st
     const char* fine = per_frame >= 1000 ? "%.0f" : "%.3g";  // 65536 bytes, not 6.55e+04
     const std::string rate = number(fine, per_frame) + u + " " + a_step +
                              (hourly ? ", about " + number("%.0f", per_frame * kFramesAnHour) + u +
-                                           " an hour at the host's " + number("%.0f", 1000 / kFramePeriodMs) +
+                                           " an hour at the host's " + number("%.0f", 1000 / kHostFramePeriodMs) +
                                            " frames a second"
                                      : "");
     const bool steady = intervals >= 2 && rises == intervals;
@@ -219,20 +222,194 @@ FrameGrowth measure_growth(const std::function<void()>& frame, int most, const s
   return measure_steps(frame, most, "frames", "a frame", stop, true, gauges);
 }
 
-FrameCost measure_cost(const std::function<void()>& frame, int frames, const std::function<bool()>& stop) {
-  std::vector<double> times;
-  times.reserve(size_t(frames));
-  while (int(times.size()) < frames && !(stop && stop())) {
-    const double t0 = now_ms();
-    frame();
-    times.push_back(now_ms() - t0);
-  }
-  if (times.empty()) return {0, 0};
-  std::sort(times.begin(), times.end());
-  return {int(times.size()), times[times.size() / 2]};
+namespace {
+
+uint64_t time_stamp() { return __rdtsc(); }
+
+// The bench's own fixed work: x87 sums as a gauge's, kept in memory.
+void fixed_work() {
+  volatile double x = 1;
+  for (int i = 0; i < 64; ++i) x = x * 1.000001 + 0.5;
 }
 
-int cost_result(double median_ms, int gauges) {
-  if (median_ms > kHostFramePeriodMs) return 2;
-  return median_ms > kHostFramePeriodMs * std::min(0.5, 0.1 * gauges) ? 1 : 0;
+}  // namespace
+
+// Each end read the same way round, the performance counter first.
+CallTimer::CallTimer() : first_ms_(now_ms()) { first_ticks_ = time_stamp(); }
+
+uint64_t CallTimer::start() const { return time_stamp(); }
+
+void CallTimer::stop(uint64_t started) {
+  const uint64_t now = time_stamp();
+  t_.ms.push_back(float(now - started));
+  if (now - last_fixed_ < 32 * fixed_ticks_) return;
+  const uint64_t before = time_stamp();
+  fixed_work();
+  last_fixed_ = time_stamp();
+  fixed_ticks_ = last_fixed_ - before;
+  t_.fixed.push_back({t_.ms.size(), float(fixed_ticks_)});
+}
+
+Timings CallTimer::done() {
+  const double ms = now_ms();
+  const uint64_t ticks = time_stamp() - first_ticks_;
+  const double per_tick = ticks ? (ms - first_ms_) / double(ticks) : 0;
+  for (float& m : t_.ms) m = float(m * per_tick);
+  for (auto& f : t_.fixed) f.second = float(f.second * per_tick);
+  return std::move(t_);
+}
+
+Timings time_frames(const std::function<void()>& frame, int frames, const std::function<bool()>& stop) {
+  CallTimer timer;
+  for (int i = 0; i < frames && !(stop && stop()); ++i) {
+    const uint64_t started = timer.start();
+    frame();
+    timer.stop(started);
+  }
+  return timer.done();
+}
+
+namespace {
+
+// The value a fraction of the way up `ms` (reordered).
+double quantile(std::vector<float>& ms, size_t from, size_t to, double fraction) {
+  const auto at = ms.begin() + long(from + size_t(double(to - from) * fraction));
+  std::nth_element(ms.begin() + long(from), at, ms.begin() + long(to));
+  return *at;
+}
+
+}  // namespace
+
+TimedCalls time_calls(const Timings& timed, size_t trend_from) {
+  TimedCalls t;
+  std::vector<float> ms = timed.ms;
+  t.count = long(ms.size());
+  if (ms.empty()) return t;
+  // The trend first, on the calls in their order.
+  trend_from = std::min(trend_from, ms.size());
+  const size_t n = ms.size() - trend_from;
+  if (n >= size_t(kTrendParts * kTrendLeast)) {
+    // The fixed work's fastest quarter in each tenth: the machine's speed
+    // there (1 where it ran too seldom to tell).
+    std::vector<double> speed(kTrendParts, 1);
+    std::vector<std::vector<float>> fixed(kTrendParts);
+    for (const auto& [at, f] : timed.fixed)
+      if (at > trend_from) fixed[std::min<size_t>(kTrendParts - 1, (at - 1 - trend_from) * kTrendParts / n)].push_back(f);
+    bool known = true;
+    for (const auto& f : fixed) known = known && f.size() >= 3;
+    for (int i = 0; known && i < kTrendParts; ++i)
+      speed[size_t(i)] = quantile(fixed[0], 0, fixed[0].size(), 0.25) / quantile(fixed[size_t(i)], 0, fixed[size_t(i)].size(), 0.25);
+    t.tenths = kTrendParts;
+    double before = 0;
+    for (int i = 0; i < kTrendParts; ++i) {
+      const double fastest = speed[size_t(i)] * quantile(ms, trend_from + n * size_t(i) / kTrendParts,
+                                                         trend_from + n * size_t(i + 1) / kTrendParts, 0.25);
+      if (i == 0) t.first_ms = fastest;
+      t.rises += i > 0 && fastest > before;
+      before = t.last_ms = fastest;
+    }
+    // From the middle of the first tenth to the middle of the last.
+    t.per_update_ms = (t.last_ms - t.first_ms) / (double(n) * (kTrendParts - 1) / kTrendParts);
+  }
+  t.median_ms = quantile(ms, 0, ms.size(), 0.5);
+  const double stall = std::max(kStallFactor * t.median_ms, kStallFloorMs);
+  for (float m : ms) {
+    t.worst_ms = std::max(t.worst_ms, double(m));
+    t.over += m > kHostFramePeriodMs;
+    t.stalls += m > stall;
+  }
+  return t;
+}
+
+bool grows(const TimedCalls& t) {
+  return t.tenths && t.rises == t.tenths - 1 && t.last_ms >= kTrendGrowth * t.first_ms;
+}
+
+TimedCalls together(const TimedCalls& a, const TimedCalls& b) {
+  TimedCalls t = a;
+  if (!a.tenths || (grows(b) && (!grows(a) || b.per_update_ms > a.per_update_ms))) {
+    t.tenths = b.tenths, t.rises = b.rises;
+    t.first_ms = b.first_ms, t.last_ms = b.last_ms, t.per_update_ms = b.per_update_ms;
+  }
+  t.count = a.count + b.count;
+  t.worst_ms = std::max(a.worst_ms, b.worst_ms);
+  t.over = a.over + b.over;
+  t.stalls = a.stalls + b.stalls;
+  return t;
+}
+
+std::string encode(const TimedCalls& t) {
+  char text[256];
+  std::snprintf(text, sizeof text, "%ld %.17g %.17g %ld %ld %d %d %.17g %.17g %.17g", t.count, t.median_ms,
+                t.worst_ms, t.over, t.stalls, t.tenths, t.rises, t.first_ms, t.last_ms, t.per_update_ms);
+  return text;
+}
+
+TimedCalls decode_timed(const std::string& text) {
+  TimedCalls t;
+  if (std::sscanf(text.c_str(), "%ld %lf %lf %ld %ld %d %d %lf %lf %lf", &t.count, &t.median_ms, &t.worst_ms,
+                  &t.over, &t.stalls, &t.tenths, &t.rises, &t.first_ms, &t.last_ms, &t.per_update_ms) != 10)
+    return {};
+  return t;
+}
+
+CostRuling rule_cost(const TimedCalls& own, const TimedCalls& inputs, int gauges) {
+  const TimedCalls all = together(own, inputs);
+  // The trend of the inputs row's many evaluations, or else of the frames.
+  const TimedCalls& trend = inputs.tenths ? inputs : own;
+  const bool growing = grows(trend);
+  const double in_an_hour = own.median_ms + trend.per_update_ms * kFramesAnHour;
+  const bool repeated = all.over >= kRepeatedFrames;
+  const bool too_long = growing && in_an_hour > kHostFramePeriodMs;
+  const bool stalling = all.stalls >= kRepeatedFrames && all.stalls * kStallShare >= all.count;
+  CostRuling r{0, "", "", {}};
+  if (own.median_ms > kHostFramePeriodMs || repeated || too_long)
+    r.result = 2;
+  else if (growing || stalling || own.median_ms > kHostFramePeriodMs * std::min(0.5, 0.1 * gauges))
+    r.result = 1;
+  char text[400];
+  if (repeated) {
+    std::snprintf(text, sizeof text, "%ld frames over the host's %.0f ms frame period, each a freeze a pilot "
+                  "sees (%ld or more FAIL); ", all.over, kHostFramePeriodMs, kRepeatedFrames);
+    r.reasons += text;
+  }
+  if (stalling && !repeated) {
+    std::snprintf(text, sizeof text, "%ld stalls, one in %ld frames or more: a stutter a pilot notices; ",
+                  all.stalls, kStallShare);
+    r.reasons += text;
+  }
+  if (too_long)
+    r.reasons += number("its frame grows with every update: about %.1f ms after an hour", in_an_hour) +
+                 number(" at the host's %.0f frames a second, longer than its frame period; ", 1000 / kHostFramePeriodMs);
+  else if (growing)
+    r.reasons += number("its frame grows steadily with the updates: about %.1f ms after an hour", in_an_hour) +
+                 number(" at the host's %.0f frames a second; ", 1000 / kHostFramePeriodMs);
+  std::snprintf(text, sizeof text, "; of %ld frames timed (with the inputs row's %ld evaluations): worst %.3f ms, "
+                "%s over the frame period, %s (over %.0fx the median and %.1f ms); ", all.count, inputs.count,
+                all.worst_ms, all.over ? std::to_string(all.over).c_str() : "none",
+                all.stalls == 1 ? "1 stall" : all.stalls ? (std::to_string(all.stalls) + " stalls").c_str() : "no stall",
+                kStallFactor, kStallFloorMs);
+  r.timed = text;
+  if (!trend.tenths) {
+    r.timed += "too few to tell a trend";
+  } else {
+    std::snprintf(text, sizeof text, "the fastest quarter of each tenth of the %s: %.3f ms at the first, %.3f ms "
+                  "at the last, higher at %d of %d steps", inputs.tenths ? "evaluations" : "frames", trend.first_ms,
+                  trend.last_ms, trend.rises, trend.tenths - 1);
+    r.timed += text;
+    if (growing)
+      r.timed += number(", %.3g ms more each update", trend.per_update_ms) +
+                 number(" (%.1f ms more an hour)", trend.per_update_ms * kFramesAnHour);
+    else
+      r.timed += ": no steady growth";
+  }
+  r.figures = {{"median_ms", own.median_ms}, {"frames", double(own.count)},
+               {"evaluations", double(inputs.count)}, {"worst_ms", all.worst_ms},
+               {"over_period", double(all.over)}, {"stalls", double(all.stalls)}};
+  if (trend.tenths)
+    r.figures.insert(r.figures.end(), {{"trend_first_ms", trend.first_ms}, {"trend_last_ms", trend.last_ms},
+                                       {"trend_rises", double(trend.rises)},
+                                       {"growth_ms_per_update", trend.per_update_ms},
+                                       {"growth_ms_per_hour", trend.per_update_ms * kFramesAnHour}});
+  return r;
 }

@@ -65,6 +65,9 @@ Found inputs_row(ModuleSubject& s, size_t index) {
   } else {
     r.failures = 1, r.first = solved.fault, r.replay = solved.replay;
   }
+  // Every evaluation timed, for the cost row: its trend from the random
+  // draws on.
+  s.set_fact(timed_fact(index), encode(time_calls(r.timed, size_t(r.own_tried))));
   const CheckFigures figures = {{"evaluations", double(r.cases)},
                                 {"own_values", double(own.found)},
                                 {"compares_traced", double(solved.compares)},

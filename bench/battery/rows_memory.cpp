@@ -125,23 +125,26 @@ Found memory_row(ModuleSubject& s, size_t index) {
           found + (slow ? " (cut short: its frames take longer than the host's frame period)" : ""), figures};
 }
 
+// The row's own frames, on a fresh load with the host's values, give the
+// median; they and every evaluation the inputs row timed give the worst,
+// the frames over the host's period, the stalls; the inputs row's many
+// evaluations give the trend.
 Found cost_row(ModuleSubject& s, size_t index) {
   Gauge& g = s.gauge(index);
   for (int i = 0; i < 20 && !g.module.faulted; ++i) s.frame(g);  // warm-up: fonts, caches
-  const FrameCost c = measure_cost([&] { s.frame(g); }, kCostFrames, [&] { return g.module.faulted; });
+  const TimedCalls own = time_calls(time_frames([&] { s.frame(g); }, kCostFrames, [&] { return g.module.faulted; }));
   const std::string problem = s.new_problem();
-  if (!problem.empty() || !c.frames)
-    return {Fail, problem.empty() ? "no frame finished" : problem, {{"frames", double(c.frames)}}, {}, problem};
-  const double median = c.median_ms;
-  const CheckFigures figures = {{"median_ms", median}, {"frames", double(c.frames)}};
+  if (!problem.empty() || !own.count)
+    return {Fail, problem.empty() ? "no frame finished" : problem, {{"frames", double(own.count)}}, {}, problem};
+  const CostRuling r = rule_cost(own, decode_timed(s.fact(timed_fact(index))), 1);
   char line[200];
-  std::snprintf(line, sizeof line, "median frame %.3f ms over %d frames (update and callbacks), %.1f%% of "
-                "the host's %.0f ms frame period", median, c.frames, 100 * median / kHostFramePeriodMs,
+  std::snprintf(line, sizeof line, "median frame %.3f ms over %ld frames (update and callbacks), %.1f%% of "
+                "the host's %.0f ms frame period", own.median_ms, own.count, 100 * own.median_ms / kHostFramePeriodMs,
                 kHostFramePeriodMs);
-  return {CheckRow::Result(cost_result(median, 1)), line, figures};
+  return {CheckRow::Result(r.result), r.reasons + line + r.timed, r.figures};
 }
 
 }  // namespace
 
 const RowDef kMemoryRow = {"memory", "heap, committed memory, GDI and USER objects, handles over 2000 frames, 500 clicks of each area, 32 installs, 16 loads", RowOn::Gauge, true, true, memory_row, nullptr};
-const RowDef kCostRow = {"cost", "the median frame against the host's 55 ms frame period", RowOn::Gauge, true, false, cost_row, nullptr};
+const RowDef kCostRow = {"cost", "the median, the worst and the trend of its frames and the inputs row's evaluations against the host's 55 ms frame period", RowOn::Gauge, true, false, cost_row, nullptr};

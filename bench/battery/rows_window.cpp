@@ -10,7 +10,8 @@
 //            USER objects or handles (measures.h), over as many gauge
 //            updates as a module's row makes
 //   cost     the median frame of the whole window (every gauge updated and
-//            drawn, the window composed) against the host's 55 ms
+//            drawn, the window composed), the worst and the trend of those
+//            and the inputs row's evaluations, against the host's 55 ms
 //
 // A fault is said with the gauge whose call met it, which need not be the
 // gauge the row was busy with (a frame after a click updates them all).
@@ -87,6 +88,7 @@ std::string WindowSubject::gauge_names() {
 namespace {
 
 constexpr CheckRow::Result Pass = CheckRow::Pass, Fail = CheckRow::Fail;
+constexpr const char* kWindowTimedFact = "timed#window";  // the inputs row's evaluations, for the cost row
 
 // Every problem of the window, one a line, in line order.
 Found panel_row(WindowSubject& w) {
@@ -124,6 +126,7 @@ Found inputs_row(WindowSubject& w) {
   panel::Panel& p = *w.panel;
   const std::vector<panel::Slot*> slots = w.drawn();
   long cases = 0;
+  TimedCalls timed;  // every evaluation, for the cost row
   for (panel::Slot* slot : slots) {
     Gauge& g = *slot->gauge;
     FuzzOptions o;
@@ -146,6 +149,9 @@ Found inputs_row(WindowSubject& w) {
     };
     const FuzzResult r = fuzz(g, o);
     cases += r.cases;
+    const TimedCalls these = time_calls(r.timed, size_t(r.own_tried));
+    timed = timed.count ? together(timed, these) : these;
+    w.runner.notes().set(kWindowTimedFact, encode(timed));
     if (r.failures || p.host.problems.size() > before) {
       // The gauge whose call met it, as the other rows name it.
       const std::string fault =
@@ -221,6 +227,9 @@ Found memory_row(WindowSubject& w) {
   return {CheckRow::Result(g.result), found, figures};
 }
 
+// As a module's cost row: the median of the whole window's frames; the
+// worst, the frames over the host's period, the stalls and the trend of
+// those and every evaluation of the inputs row.
 Found cost_row(WindowSubject& w) {
   panel::Panel& p = *w.panel;
   const size_t gauges = w.drawn().size();
@@ -228,16 +237,15 @@ Found cost_row(WindowSubject& w) {
   w.at_given();
   w.trying("the whole window's frames, timed");
   for (int i = 0; i < 5; ++i) p.frame();  // warm-up
-  const FrameCost c = measure_cost([&] { p.frame(); }, window_frames(kCostFrames, gauges));
-  if (const std::string fault = w.fault_since(before); !fault.empty())
-    return {Fail, fault, {{"median_ms", c.median_ms}, {"frames", double(c.frames)}, {"gauges", double(gauges)}}, {},
-            fault};
+  const TimedCalls own = time_calls(time_frames([&] { p.frame(); }, window_frames(kCostFrames, gauges)));
+  CostRuling r = rule_cost(own, decode_timed(w.runner.notes().get(kWindowTimedFact)), int(gauges));
+  r.figures.push_back({"gauges", double(gauges)});
+  if (const std::string fault = w.fault_since(before); !fault.empty()) return {Fail, fault, r.figures, {}, fault};
   char line[240];
-  std::snprintf(line, sizeof line, "median frame of the whole window %.3f ms over %d frames of %d gauges (every "
+  std::snprintf(line, sizeof line, "median frame of the whole window %.3f ms over %ld frames of %d gauges (every "
                 "gauge updated and drawn, the window composed), %.1f%% of the host's %.0f ms frame period",
-                c.median_ms, c.frames, int(gauges), 100 * c.median_ms / kHostFramePeriodMs, kHostFramePeriodMs);
-  return {CheckRow::Result(cost_result(c.median_ms, int(gauges))), line,
-          {{"median_ms", c.median_ms}, {"frames", double(c.frames)}, {"gauges", double(gauges)}}};
+                own.median_ms, own.count, int(gauges), 100 * own.median_ms / kHostFramePeriodMs, kHostFramePeriodMs);
+  return {CheckRow::Result(r.result), r.reasons + line + r.timed, r.figures};
 }
 
 }  // namespace
@@ -250,5 +258,6 @@ const RowDef kWindowClicksRow = {"clicks", "a click at the centre of each gauge 
                                  true, false, nullptr, clicks_row};
 const RowDef kWindowMemoryRow = {"memory", "the whole window's frames take nothing they do not give back",
                                  RowOn::Window, true, false, nullptr, memory_row};
-const RowDef kWindowCostRow = {"cost", "the median frame of the whole window against the host's 55 ms",
+const RowDef kWindowCostRow = {"cost", "the median, the worst and the trend of the whole window's frames and the "
+                               "inputs row's evaluations against the host's 55 ms",
                                RowOn::Window, true, false, nullptr, cost_row};

@@ -64,6 +64,9 @@ class ModuleSubject {
   // What a row that drives the module says when it does not load.
   std::string not_run() const;
   void trying(const std::string& what) const { runner_.trying(what); }
+  // What a row leaves for a later one, kept when a new worker goes on.
+  void set_fact(const std::string& name, const std::string& value) { runner_.notes().set(name, value); }
+  std::string fact(const std::string& name) const { return runner_.notes().get(name); }
   // A row says what it tries itself; else its updates are counted.
   void notes_inputs() { inputs_noted_ = true; }
   void begin_row();
@@ -114,4 +117,7 @@ class RecordWatch {
 };
 
 std::string hex8(uint32_t v);
+// The fact the inputs row leaves for the cost row: its evaluations of the
+// gauge at `index`, timed (TimedCalls, encoded).
+inline std::string timed_fact(size_t index) { return "timed#" + std::to_string(index); }
 inline uint32_t word_of(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
