@@ -160,7 +160,7 @@ foreach(row IN LISTS CHECK_ROWS)
     target_link_libraries(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/lib${library}.a)
   endif()
   if(result STREQUAL "FAIL")
-    set(verdict "verdict: not ready \\([0-9]+ failed, [0-9]+ warnings(. [0-9]+ of the failures met a fault an earlier row found)?\\)\n$")
+    set(verdict "verdict: not ready \\([0-9]+ failed, [0-9]+ warnings(. [0-9]+ of the failures met a fault an earlier row found)?(. [0-9]+ rows? not run)?\\)\n$")
     set(exit_status 1)
   else()
     set(verdict "verdict: ready\n$")
@@ -248,7 +248,7 @@ bench_run(bench_check_never_returns 1 ARGS check $<TARGET_FILE:check_never_retur
 check_fixture(INIT_NEVER_RETURNS)
 set(not_run "not run: loading it did not return \\(the records row says why\\)\n")
 bench_run(bench_check_init_never_returns 1 ARGS check $<TARGET_FILE:check_init_never_returns> --seconds ${BRIEFLY} --timeout 1
-          MATCH "^PASS file +[^\n]*\nPASS imports +nothing\nFAIL relocation +${not_run}FAIL records +as it was loaded and installed, module_init did not return within 1000 ms \\(likely cause: a loop [^\n]*\\)\nFAIL routines +${not_run}FAIL fpu +${not_run}FAIL inputs +${not_run}FAIL clicks +${not_run}FAIL reload +${not_run}FAIL memory +${not_run}FAIL cost +${not_run}verdict: not ready \\(9 failed, 0 warnings\\)\n$")
+          MATCH "^PASS file +[^\n]*\nPASS imports +nothing\nSKIP relocation +${not_run}FAIL records +as it was loaded and installed, module_init did not return within 1000 ms \\(likely cause: a loop [^\n]*\\)\nSKIP routines +${not_run}SKIP fpu +${not_run}SKIP inputs +${not_run}SKIP clicks +${not_run}SKIP reload +${not_run}SKIP memory +${not_run}SKIP cost +${not_run}verdict: not ready \\(1 failed, 0 warnings. 8 rows not run\\)\n$")
 
 # A module whose module_deinit never returns: unloading it is tried once,
 # after the first load, and the reload row says so; no instance is
@@ -339,7 +339,7 @@ foreach(kind MISSING_IMPORT MISSING_FUNCTION FIXED_BASE)
 endforeach()
 set(not_run "not run: Windows refused to load it \\(the relocation row says why\\)\n")
 bench_run(bench_check_refused_rows 1 ARGS check $<TARGET_FILE:check_fixed_base> --seconds ${BRIEFLY}
-          MATCH "^PASS file +[^\n]*, bitmaps not read \\(it does not load\\)\nPASS imports +nothing\nFAIL relocation +Windows refused to load it: ${REFUSED_FIXED_BASE}\nFAIL records +${not_run}FAIL routines +${not_run}FAIL fpu +${not_run}FAIL inputs +${not_run}FAIL clicks +${not_run}FAIL reload +${not_run}FAIL memory +${not_run}FAIL cost +${not_run}verdict: not ready \\(9 failed, 0 warnings\\)\n$")
+          MATCH "^PASS file +[^\n]*, bitmaps not read \\(it does not load\\)\nPASS imports +nothing\nFAIL relocation +Windows refused to load it: ${REFUSED_FIXED_BASE}\nSKIP records +${not_run}SKIP routines +${not_run}SKIP fpu +${not_run}SKIP inputs +${not_run}SKIP clicks +${not_run}SKIP reload +${not_run}SKIP memory +${not_run}SKIP cost +${not_run}verdict: not ready \\(1 failed, 0 warnings. 8 rows not run\\)\n$")
 
 # TWO_VARIABLES: a signalling NaN in one variable is remembered while the
 # next is drawn, so the fuzz never unmasks "invalid" for it. FLOOR: the

@@ -27,7 +27,9 @@ expect([r["same_fault_as"] for r in rows] == [None, None, "fpu", "inputs", "fpu"
        f"same faults as {[r['same_fault_as'] for r in rows]}")
 cost = rows[-1]
 words = "line one\nline two\ttab\rreturn\x01one\x1bescape \"quoted\" back\\slash \x7f"
-expect(cost["found"] == words, f"the cost row says {cost['found']!r}, not {words!r}")
+# A row of several lines is a list of them, each line's own characters kept.
+found = cost["found"]
+expect(found == words.split("\n"), f"the cost row says {found!r}, not the lines of {words!r}")
 figures = cost["figures"]
 expect(abs(figures["third"] - 1 / 3) < 1e-14, f"third is {figures['third']!r}")
 expect(figures["near_million"] == 1234567.875, f"near_million is {figures['near_million']!r}")

@@ -83,7 +83,7 @@ void say_rows(ModuleSubject& s, Runner& runner, const Found& unloaded) {
       if (s.not_loaded_row == row.name)
         runner.add(row.name, {Fail, s.not_loaded, {}, {}, runner.notes().hung()});  // it hung as it loaded
       else
-        runner.add(row.name, {Fail, s.not_run()});
+        runner.add(row.name, {CheckRow::NotRun, s.not_run()});
       continue;
     }
     if (row.needs_load && !early_done) {

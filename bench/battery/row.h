@@ -14,8 +14,11 @@
 
 // A row as said.
 struct CheckRow {
-  enum Result { Pass, Warn, Fail };
-  static constexpr const char* kNames[] = {"PASS", "WARN", "FAIL"};
+  // NotRun: what the row checks could not be tried (the module does not
+  // load, or an earlier row's finding stops it); said with why, counted
+  // apart from the failures, and no verdict is "ready" with one.
+  enum Result { Pass, Warn, Fail, NotRun };
+  static constexpr const char* kNames[] = {"PASS", "WARN", "FAIL", "SKIP"};
   std::string name;
   Result result;
   std::string found;

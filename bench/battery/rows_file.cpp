@@ -109,7 +109,7 @@ Found relocation_row(ModuleSubject& s, size_t) {
                                ", which another gauge in the panel may hold";
   CheckFigures figures = {{"preferred_base", base}, {"relocation_bytes", size}};
   if (s.not_loaded_row == "relocation") return {Fail, s.not_loaded, figures};
-  if (!s.module) return {Fail, size ? s.not_run() : no_table, figures};
+  if (!s.module) return size ? Found{CheckRow::NotRun, s.not_run(), figures} : Found{Fail, no_table, figures};
   const LoadResult moved = s.open(true);
   if (!moved) {
     s.open(false);  // the rows after this one drive it where it loads, if it does

@@ -115,7 +115,7 @@ Found together_row(ModuleSubject& s, size_t) {
   s.gauge(s.checked[0]);
   for (size_t i : s.checked)  // one header listed twice is one gauge: the records row says so
     if (const std::string twice = s.linkage_problem(i); twice.rfind("Linkage lists", 0) == 0)
-      return {Fail, "not run: " + twice};
+      return {CheckRow::NotRun, "not run: " + twice};
   std::vector<uint32_t> tokens;  // every variable any of them reads
   for (size_t i : s.checked)
     for (uint32_t t : s.variables_read(s.gauge(i)))

@@ -116,8 +116,9 @@ bool write_json(const std::string& path, const std::string& what, const std::str
                 const std::vector<CheckRow>& rows, const std::string& error) {
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return false;
-  int failed = 0, warned = 0;
-  for (const CheckRow& r : rows) failed += r.result == CheckRow::Fail, warned += r.result == CheckRow::Warn;
+  int failed = 0, warned = 0, not_run = 0;
+  for (const CheckRow& r : rows)
+    failed += r.result == CheckRow::Fail, warned += r.result == CheckRow::Warn, not_run += r.result == CheckRow::NotRun;
   std::fprintf(f, "{\n  \"bench\": %s,\n  %s: %s,\n  \"rows\": [\n", json_string(BENCH_VERSION).c_str(),
                json_string(what).c_str(), json_string(subject).c_str());
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -147,9 +148,9 @@ bool write_json(const std::string& path, const std::string& what, const std::str
                  replay.c_str(), r.fault.empty() ? "null" : json_string(r.fault).c_str(),
                  r.same_as.empty() ? "null" : json_string(r.same_as).c_str(), i + 1 < rows.size() ? "," : "");
   }
-  std::fprintf(f, "  ],\n  \"failed\": %d,\n  \"warnings\": %d,\n  \"error\": %s,\n  \"verdict\": \"%s\"\n}\n", failed,
-               warned, error.empty() ? "null" : json_string(error).c_str(),
-               failed || !error.empty() ? "not ready" : "ready");
+  std::fprintf(f, "  ],\n  \"failed\": %d,\n  \"warnings\": %d,\n  \"not_run\": %d,\n  \"error\": %s,\n"
+               "  \"verdict\": \"%s\"\n}\n", failed, warned, not_run, error.empty() ? "null" : json_string(error).c_str(),
+               failed || not_run || !error.empty() ? "not ready" : "ready");
   return std::fclose(f) == 0;
 }
 
@@ -253,23 +254,25 @@ void Runner::add_ruled(const CheckRow& row) {
 }
 
 int Runner::verdict() {
-  int failed = 0, warned = 0, again = 0;
-  for (const CheckRow& r : rows_)
-    failed += r.result == CheckRow::Fail, warned += r.result == CheckRow::Warn, again += !r.same_as.empty();
-  if (!failed)
+  int failed = 0, warned = 0, again = 0, not_run = 0;
+  for (const CheckRow& r : rows_) {
+    failed += r.result == CheckRow::Fail, warned += r.result == CheckRow::Warn;
+    again += r.result == CheckRow::Fail && !r.same_as.empty(), not_run += r.result == CheckRow::NotRun;
+  }
+  std::string why = std::to_string(failed) + " failed, " + std::to_string(warned) + " warnings";
+  if (again) why += "; " + std::to_string(again) + " of the failures met a fault an earlier row found";
+  if (not_run) why += "; " + std::to_string(not_run) + (not_run == 1 ? " row" : " rows") + " not run";
+  if (!failed && !not_run)
     std::printf("verdict: ready\n");
-  else if (!again)
-    std::printf("verdict: not ready (%d failed, %d warnings)\n", failed, warned);
   else
-    std::printf("verdict: not ready (%d failed, %d warnings; %d of the failures met a fault an earlier row "
-                "found)\n", failed, warned, again);
+    std::printf("verdict: not ready (%s)\n", why.c_str());
   const std::string none;
   write_rows(settings.rows_file, rows_, &none);
   if (!settings.json.empty() && !write("")) {
     std::fprintf(stderr, "error: cannot write the --json file %s\n", settings.json.c_str());
     return 2;
   }
-  return failed ? 1 : 0;
+  return failed || not_run ? 1 : 0;
 }
 
 int Runner::stop(const std::string& error, int status) {

@@ -116,13 +116,12 @@ void add_module_rows(Runner& runner, const ModuleRun& run) {
   runner.add("module", {Fail, run.path + " cannot be checked: " + why, {}, {}, why}, "", run.path);
 }
 
-// The window's rows when no gauge of it is drawn: each said not run, as
-// the same finding as the panel row's, not a failure of its own.
+// The window's rows when no gauge of it is drawn: each said not run, no
+// failure of its own (the panel row's is the finding).
 void say_not_run(Runner& runner) {
   for (const RowDef* row : check_rows())
     if (row->on == RowOn::Window)
-      runner.add_ruled({row->name, Fail, "not run: no gauge of the window is drawn (the panel row says why)", "", {},
-                        {}, "", "panel"});
+      runner.add_ruled({row->name, CheckRow::NotRun, "not run: no gauge of the window is drawn (the panel row says why)"});
 }
 
 constexpr const char* kHangs = "window hangs";
