@@ -125,11 +125,11 @@ set(CHECK_ROWS
   "BAND_LEAK          |FAIL|inputs +GDI objects grew by [0-9]+ over [0-9]+ evaluations, rising at each of 8 measurements, all while LubePressure was 9830 to 13107 \\(60.0 PSI to 80.0 PSI\\)\n"
   "BAND_ONCE          |PASS|inputs +[0-9]+ evaluations with random LubePressure and [0-9]+ of its own values"
   "OTHER_EVENTS       |PASS|clicks +30 clicks on 2 area\\(s\\), at the corners and centre"
-  "ENTRY_FPU          |FAIL|fpu +the entry routine \\(DllMain\\) changed the FPU control word from 0x037F to 0x0372 as Windows loaded the module, and left it so \\(likely cause: [^\n]*\\). any load shows it: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_entry_fpu.dll\n"
+  "ENTRY_FPU          |FAIL|fpu +the entry routine \\(DllMain\\) changed the FPU control word from 0x037F to 0x0372 as Windows loaded the module, and left it so \\(likely cause: [^\n]*\\)[^\n]*. any load shows it: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_entry_fpu.dll\n"
   "TABLE_DESCENDING   |FAIL|records +element 2 \\(Needle\\): its needle table's values do not ascend: row 3's 50 is not above row 2's 100 \\(likely cause: "
   "TABLE_EQUAL        |FAIL|records +element 2 \\(Needle\\): its needle table's values do not ascend: row 3's 100 is not above row 2's 100 \\(likely cause: "
   "TABLE_LATE         |FAIL|inputs +element 2 \\(Needle\\): its needle table's values do not ascend: row 2's -1 is not above row 1's 0 \\(likely cause: [^\n]*\\) \\(sound at load. broken at evaluation 30 of the inputs row, after what the evaluations before did: one evaluation with its values alone, on a fresh load, leaves it sound\\)\n"
-  "TABLE_ABOVE        |FAIL|inputs +element 2 \\(Needle\\): its needle table's values do not ascend: row 2's -1 is not above row 1's 0 \\(likely cause: [^\n]*\\) \\(sound at load. broken at evaluation [0-9]+ of the inputs row\\). replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_table_above.dll LubePressure=[^ ]+ fpu=0x[0-9A-F]+\n"
+  "TABLE_ABOVE        |FAIL|inputs +element 2 \\(Needle\\): its needle table's values do not ascend: row 2's -1 is not above row 1's 0 \\(likely cause: [^\n]*\\) \\(sound at load. broken at evaluation [0-9]+ of the inputs row\\)[^\n]*. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_table_above.dll LubePressure=[^ ]+ fpu=0x[0-9A-F]+\n"
   "SLOW               |FAIL|cost +[0-9]+ frames over the host's 55 ms frame period, each a freeze a pilot sees \\(3 or more FAIL\\). median frame [0-9.]+ ms over 100 frames \\(update and callbacks\\), [1-9][0-9][0-9]+\\.[0-9]% of the host's 55 ms frame period. of [0-9]+ frames timed"
   "STALL_EVERY_10     |FAIL|cost +[1-9][0-9]+ frames over the host's 55 ms frame period, each a freeze a pilot sees \\(3 or more FAIL\\). ${median}[0-9.]+% of the host's 55 ms frame period. ${timed}[0-9.]+ ms, [1-9][0-9]+ over the frame period, [1-9][0-9]+ stalls \\(over 10x the median and 5.5 ms\\)"
   "SHORT_STALL_EVERY_10|WARN|cost +[1-9][0-9]+ stalls, one in 20 frames or more: a stutter a pilot notices. ${median}"
@@ -324,11 +324,13 @@ bench_run(bench_check_fpu_control_rows 1 ARGS check $<TARGET_FILE:check_fpu_cont
           MATCH "\nFAIL fpu +the callback of element 2 \\(Needle\\) changed the FPU control word from 0x[0-9A-F]+ to 0x037F \\(likely cause: [^\n]*\\)\nFAIL inputs +the same fault as the fpu row: the callback of element 2 \\(Needle\\) changed the FPU control word from 0x[0-9A-F]+ to 0x037F. at evaluation [0-9]+ of the load[^\n]*. reproduced in a fresh worker. replay: [^\n]*\n(PASS [^\n]*\n)+verdict: not ready \\(2 failed, 0 warnings. 1 of the failures met a fault an earlier row found\\)\n$")
 # Two faults: the mouse handler's is a finding of its own, not the
 # callback's control word met again (the fpu row clicks too, twice on each
-# fresh load, so never the third time).
+# fresh load, so never the third time). The memory row, clicking its area
+# over and over, meets the handler's again, and replays its clicks.
 check_fixture(FPU_CONTROL THIRD_CLICK)
 bench_run(bench_check_two_faults 1 ARGS check $<TARGET_FILE:check_fpu_control_third_click> --seconds ${BRIEFLY}
           MATCH "\nFAIL fpu +the callback of element 2 \\(Needle\\) changed the FPU control word from 0x[0-9A-F]+ to 0x037F \\(likely cause: [^\n]*\nFAIL inputs +the same fault as the fpu row: [^\n]*\nFAIL clicks +the mouse handler: [^\n]* at check_fpu_control_third_click.dll\\+0x[0-9A-F]+ \\(likely cause: [^\n]*\n"
-                "verdict: not ready \\(3 failed, 0 warnings. 1 of the failures met a fault an earlier row found\\)\n$")
+                "\nFAIL memory +the same fault as the clicks row: the mouse handler: [^\n]*. reproduced in a fresh worker. replay: scripts/wine-run.sh dist/bench.exe dump [^ ]*check_fpu_control_third_click.dll click=9,9 click=9,9 click=9,9\n"
+                "verdict: not ready \\(4 failed, 0 warnings. 2 of the failures met a fault an earlier row found\\)\n$")
 
 # Every command says why Windows refused a module in the same words (dump
 # here); check runs the rows that read the file alone, and not the others.

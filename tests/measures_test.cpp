@@ -76,8 +76,12 @@ void cost_rules() {
   auto rising = [](double by) { return [by](int i) { return 0.01 * (1 + by * i / 9); }; };
   expect_rule("doubled", quick, tenths(rising(1)), 1, 1, "its frame grows steadily");
   expect_rule("not quite doubled", quick, tenths(rising(0.99)), 1, 0, "higher at 9 of 9 steps: no steady growth");
-  expect_rule("flat at one step", quick, tenths([](int i) { return 0.01 * (i == 5 ? 1 + 8.0 / 9 : 1 + 2.0 * i / 9); }), 1, 0,
-              "higher at 8 of 9 steps: no steady growth");
+  // One step flat (a moment the machine held it back) still grows; two do not.
+  expect_rule("flat at one step", quick, tenths([](int i) { return 0.01 * (i == 5 ? 1 + 8.0 / 9 : 1 + 2.0 * i / 9); }), 1, 1,
+              "its frame grows steadily");
+  expect_rule("flat at two steps",
+              quick, tenths([](int i) { return 0.01 * (i == 5 || i == 7 ? 1 + 2.0 * (i - 1) / 9 : 1 + 2.0 * i / 9); }), 1, 0,
+              "higher at 7 of 9 steps: no steady growth");
   expect_rule("55.08 ms in an hour", quick, tenths([](int i) { return 0.1 + 0.084 * i; }), 1, 2,
               "its frame grows with every update: about 55.1 ms after an hour");
   expect_rule("54.43 ms in an hour", quick, tenths([](int i) { return 0.1 + 0.083 * i; }), 1, 1,

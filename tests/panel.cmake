@@ -142,8 +142,9 @@ set_tests_properties(bench_panel_check_gauge_at_fault_json PROPERTIES FIXTURES_R
 
 # A module whose entry routine leaves the x87 control word unmasked as it
 # loads (on a face, so that a click through the window reaches it): its
-# own fpu row says so, and the window, loaded with it, runs to the verdict
-# on the bench's own control word.
+# own fpu row says so (and its memory row, loading it again and again,
+# meets it again), and the window, loaded with it, runs to the verdict on
+# the bench's own control word.
 fixture_module(entry_fpu LIKE_OURS RESOURCE wide_face.rc DEFINES FAULT_ENTRY_FPU FAULT_WIDE_FACE)
 target_link_options(entry_fpu PRIVATE -Wl,--entry,_fixture_entry@12)
 set(PANEL_GAUGES_ENTRY_FPU ${CMAKE_CURRENT_BINARY_DIR}/panel_gauges_entry_fpu)
@@ -151,7 +152,7 @@ gauges_folder(panel_gauges_entry_fpu ${PANEL_GAUGES_ENTRY_FPU} vaneo2 entry_fpu)
 bench_run(bench_panel_check_entry_fpu 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/entry_fpu.cfg
           --gauges ${PANEL_GAUGES_ENTRY_FPU} check --seconds ${BRIEFLY}
           MATCH "\nmodule [^\n]*entry_fpu.dll, gauge broken:\n[^\n]*\n[^\n]*\n[^\n]*\nPASS records [^\n]*\nPASS routines [^\n]*\nFAIL fpu +the entry routine \\(DllMain\\) changed the FPU control word from 0x037F to 0x0372 "
-                "\nthe window together:\nPASS inputs [^\n]*\nPASS clicks [^\n]*\nPASS memory [^\n]*\n(PASS|WARN) cost [^\n]*\nverdict: not ready \\(1 failed, [0-9]+ warnings\\)\n$"
+                "\nthe window together:\nPASS inputs [^\n]*\nPASS clicks [^\n]*\nPASS memory [^\n]*\n(PASS|WARN) cost [^\n]*\nverdict: not ready \\(2 failed, [0-9]+ warnings. 1 of the failures met a fault an earlier row found\\)\n$"
           NOMATCH "fault: ")
 
 # Placed by the rules of bench/panel/panel.h, seen through clicks at the

@@ -20,13 +20,6 @@ export WINEPREFIX=${TESTS_USER_PREFIX:-${WINEPREFIX:-}}
 source "$here/../scripts/wine-env.sh"
 source "$here/wine_processes.sh"
 
-started() {  # started PID: when the process started (clock ticks from boot)
-  local stat fields
-  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 0
-  read -ra fields <<<"${stat##*) }"
-  echo "${fields[19]}"
-}
-
 # Stops the check, and the session if this test started it and nobody else
 # has come to use it since (another checkout's tests, say): Wine's
 # services aside.

@@ -22,3 +22,10 @@ server_pids() {  # its wineserver
     case $comm in wineserver*) echo "$pid" ;; esac
   done
 }
+
+started() {  # started PID: when the process started (clock ticks from boot)
+  local stat fields
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 0
+  read -ra fields <<<"${stat##*) }"
+  echo "${fields[19]}"
+}

@@ -15,13 +15,6 @@ action=$1 state=$2 root=$3
 shift 3
 source "$here/wine_processes.sh"
 
-started() {  # started PID: when the process started (clock ticks from boot)
-  local stat fields
-  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 0
-  read -ra fields <<<"${stat##*) }"
-  echo "${fields[19]}"
-}
-
 stop_ours() {
   local prefix
   [ -f "$state/prefixes" ] || return 0

@@ -86,10 +86,14 @@ FuzzResult fuzz(Gauge& b, const FuzzOptions& o) {
   std::vector<uint32_t>& tokens = out.tokens;
   tokens = o.tokens;
   // Every evaluation and click of the load as steps, for a replay that
-  // needs history: flat, the latest kept when they grow very many.
-  constexpr size_t kMostHistoryArgs = size_t(1) << 20;
+  // needs history: flat, the latest kept when they grow very many. Taken
+  // whole before the first evaluation: the inputs row measures the
+  // process's memory as the gauge runs, and the bench's own must not grow.
+  constexpr size_t kMostHistoryArgs = size_t(1) << 16;
   std::vector<ReplayArg> history_args;
   std::vector<std::pair<size_t, bool>> history_steps;  // (where its args end, an update follows)
+  history_args.reserve(kMostHistoryArgs + 64);
+  history_steps.reserve(kMostHistoryArgs + 64);
   std::vector<ReplayArg> step;  // the one being made: its FPU word, then values, then a click
   auto end_step = [&](bool update) {
     if (history_args.size() + step.size() > kMostHistoryArgs) {

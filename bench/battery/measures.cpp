@@ -235,7 +235,13 @@ void fixed_work() {
 }  // namespace
 
 // Each end read the same way round, the performance counter first.
-CallTimer::CallTimer() : first_ms_(now_ms()) { first_ticks_ = time_stamp(); }
+// Room for a run's times taken first: the inputs row measures the process's
+// memory as the gauge runs, and the bench's own should not grow in it.
+CallTimer::CallTimer() : first_ms_(now_ms()) {
+  t_.ms.reserve(size_t(1) << 20);
+  t_.fixed.reserve(size_t(1) << 15);
+  first_ticks_ = time_stamp();
+}
 
 uint64_t CallTimer::start() const { return time_stamp(); }
 
@@ -322,7 +328,7 @@ TimedCalls time_calls(const Timings& timed, size_t trend_from) {
 }
 
 bool grows(const TimedCalls& t) {
-  return t.tenths && t.rises == t.tenths - 1 && t.last_ms >= kTrendGrowth * t.first_ms;
+  return t.tenths && t.rises >= t.tenths - 1 - kTrendFlat && t.last_ms >= kTrendGrowth * t.first_ms;
 }
 
 TimedCalls together(const TimedCalls& a, const TimedCalls& b) {

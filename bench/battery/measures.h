@@ -124,10 +124,12 @@ constexpr long kStallShare = 20;
 // quarter is what the gauge itself takes), from kTrendLeast calls a tenth,
 // against the fastest quarter of the fixed work in that tenth (a machine
 // that slows down as it gets busier slows that as much). It grows when
-// that rose at every tenth and ended at least kTrendGrowth times where it
-// began: a step (a state reached once) rises once, drift not so far.
+// that rose at every tenth but at most kTrendFlat (a moment the machine
+// held it back) and ended at least kTrendGrowth times where it began: a
+// step (a state reached once) rises once, drift not so far.
 constexpr int kTrendParts = 10;
 constexpr int kTrendLeast = 10;
+constexpr int kTrendFlat = 1;
 constexpr double kTrendGrowth = 2;
 
 // Calls timed one by one, in the order made (a row's frames, the inputs

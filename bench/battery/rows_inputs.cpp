@@ -37,6 +37,7 @@ Found inputs_row(ModuleSubject& s, size_t index) {
   RecordWatch watch(g);
   std::string broke;
   long broke_at = 0;
+  long traced = 0;  // the evaluations the solving made first, on the same load
   std::vector<uint64_t> broke_values;
   uint16_t broke_control = 0;
   // Memory, measured at a few points of the row (input_growth.h).
@@ -45,7 +46,7 @@ Found inputs_row(ModuleSubject& s, size_t index) {
     growth.tick();
     std::string line = watch.broken();
     if (!line.empty()) {
-      broke = line, broke_at = evaluation, broke_control = s.host->control_word;
+      broke = line, broke_at = traced + evaluation, broke_control = s.host->control_word;
       for (uint32_t t : o.tokens) broke_values.push_back(std::bit_cast<uint64_t>(s.host->variables[t & 255]));
     }
     return line;
@@ -61,9 +62,13 @@ Found inputs_row(ModuleSubject& s, size_t index) {
   if (solved.fault.empty()) {
     o.own = solved.tries;
     for (const auto& [token, tries] : own.tries) o.own[token].insert(o.own[token].end(), tries.begin(), tries.end());
+    traced = solved.evaluations;
     r = fuzz(g, o);
+    r.first_at += traced;  // counted from the load, as the gauge counts its calls
   } else {
+    // Met in a traced evaluation, the last the solving made.
     r.failures = 1, r.first = solved.fault, r.replay = solved.replay;
+    r.cases = r.first_at = solved.evaluations;
   }
   // Every evaluation timed, for the cost row: its trend from the random
   // draws on.
@@ -91,9 +96,8 @@ Found inputs_row(ModuleSubject& s, size_t index) {
               broke + when + ", after what the evaluations before did: one evaluation with its values alone, on "
                              "a fresh load, leaves it sound)",
               figures, {}, broke};
-    Found f = s.replayed(broke + when + ")", s.module->gauge(index), r.values, figures);
-    f.fault = broke;
-    return f;
+    // Its fault is the record's line alone, as a replay's dump says it.
+    return s.replayed(broke + when + ")", s.module->gauge(index), r.values, figures, "replay", "", broke);
   }
   if (r.failures) {
     // A fault the host's own values show too is no fault of the values

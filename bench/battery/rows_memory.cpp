@@ -52,19 +52,32 @@ Found memory_row(ModuleSubject& s, size_t index) {
   if (!problem.empty()) return {Fail, problem, growth.figures, {}, problem};
   std::vector<Phase> phases;
   auto fault = [&] { return problem = s.new_problem(), !problem.empty(); };
-  // Each area clicked at its centre, one click after another.
+  // Each area clicked at its centre, one click after another. The clicks
+  // of the load so far replay a fault or a hang while they are few.
+  constexpr int kMostReplayedClicks = 64;
   const std::vector<MouseArea*> areas = s.clickable(g);
+  std::string clicked;
+  int clicks_done = 0;
+  s.notes_inputs();
   for (size_t a = 0; a < areas.size() && !slow; ++a) {
     MouseArea* m = areas[a];
     const int x = m->x + std::max(m->width, 1) / 2 - (m->width > 1 && m->width % 2 == 0),
               y = m->y + std::max(m->height, 1) / 2 - (m->height > 1 && m->height % 2 == 0);
-    s.notes_inputs();
-    s.trying(" click=" + std::to_string(x) + "," + std::to_string(y));
-    auto click = [&] { g.click_area(m, x, y), s.host->calls.clear(); };  // the log of service calls kept no longer
+    const std::string one = " click=" + std::to_string(x) + "," + std::to_string(y);
+    auto click = [&] {
+      if (g.module.faulted) return;  // no more calls: the fault replays as it came
+      if (++clicks_done <= kMostReplayedClicks) clicked += one, s.trying(clicked);
+      else if (clicks_done == kMostReplayedClicks + 1) s.trying("");  // too many for a replay
+      g.click_area(m, x, y), s.host->calls.clear();  // the log of service calls kept no longer
+    };
     for (int i = 0; i < 8; ++i) click();  // warm-up, as for frames
     const FrameGrowth clicks = measure_steps(click, kClicksMeasured, "clicks",
                                              "a click", [&] { return g.module.faulted; });
-    if (fault()) return s.replayed(problem, g, " click=" + std::to_string(x) + "," + std::to_string(y), {});
+    if (fault())
+      return clicks_done <= kMostReplayedClicks
+                 ? s.replayed(problem, g, clicked, {})
+                 : Found{Fail, problem + " (at click " + std::to_string(clicks_done) + " of the row's, too many to replay)",
+                         {}, {}, problem};
     phases.push_back({"clicks", std::to_string(kClicksMeasured) + " clicks of " +
                           (areas.size() == 1 ? std::string("its mouse area") : "each of its " + std::to_string(areas.size()) + " mouse areas"),
                       "clicks of mouse area " + std::to_string(a + 1) + " (" + std::to_string(m->width) + " x " +

@@ -163,31 +163,13 @@ namespace {
 // (Wine could not start it, on a machine loaded to the hilt), twice.
 enum class Met { Yes, Not, Unknown };
 Met met_in_fresh_worker(const std::vector<std::string>& arguments, const std::string& fault) {
-  char program[MAX_PATH];
-  if (!GetModuleFileNameA(nullptr, program, sizeof program)) return Met::Unknown;
-  std::string command = "\"" + std::string(program) + "\"";
+  std::string command;
   for (const std::string& a : arguments) command += " \"" + a + "\"";
   for (int attempt = 0; attempt < 2; ++attempt) {
     const std::string out_file = module_copy_path("replay", 0, ".txt");
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE out = CreateFileA(out_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE) return Met::Unknown;
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = si.hStdError = out;
-    PROCESS_INFORMATION pi;
-    std::fflush(stdout);
-    std::string line_buffer = command;
-    const bool started = command.size() < 32000 && CreateProcessA(nullptr, line_buffer.data(), nullptr, nullptr,
-                                                                  TRUE, 0, nullptr, nullptr, &si, &pi);
-    CloseHandle(out);
-    if (started) {
-      WaitForSingleObject(pi.hProcess, INFINITE);  // its own supervisor ends a call that does not return
-      CloseHandle(pi.hThread);
-      CloseHandle(pi.hProcess);
+    if (HANDLE process = start_bench(command, out_file)) {
+      WaitForSingleObject(process, INFINITE);  // its own supervisor ends a call that does not return
+      CloseHandle(process);
     }
     std::string text;
     if (FILE* f = std::fopen(out_file.c_str(), "rb")) {

@@ -15,6 +15,7 @@
 
 #include "bench/battery/notes.h"
 #include "bench/battery/row.h"
+#include "bench/core/supervisor.h"
 
 namespace {
 
@@ -51,28 +52,11 @@ std::string run_files_base() {
 }
 
 bool start(ModuleRun& run, const CheckSettings& settings) {
-  char program[MAX_PATH];
-  if (!GetModuleFileNameA(nullptr, program, sizeof program)) return false;
-  std::string command = "\"" + std::string(program) + "\" check \"" + run.path + "\" --seconds " +
-                        std::to_string(settings.seconds) + " --timeout " +
-                        std::to_string(std::max<uint32_t>(1, settings.timeout_ms / 1000)) + " --rows \"" +
-                        run.rows_file + "\" --only \"" + join(run.gauges, "|", "|") + "\"";
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE out = CreateFileA(run.out_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  si.hStdOutput = si.hStdError = out;
-  PROCESS_INFORMATION pi;
-  const bool started =
-      CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-  if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
-  if (!started) return false;
-  CloseHandle(pi.hThread);
-  run.process = pi.hProcess;
-  return true;
+  run.process = start_bench(" check \"" + run.path + "\" --seconds " + std::to_string(settings.seconds) + " --timeout " +
+                                std::to_string(std::max<uint32_t>(1, settings.timeout_ms / 1000)) + " --rows \"" +
+                                run.rows_file + "\" --only \"" + join(run.gauges, "|", "|") + "\"",
+                            run.out_file);
+  return run.process != nullptr;
 }
 
 // Every module's check, at most as many at once as there are cores.

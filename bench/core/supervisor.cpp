@@ -85,6 +85,29 @@ std::string module_copy_path(const char* kind, size_t n, const std::string& suff
   return dir + (name + suffix);
 }
 
+HANDLE start_bench(const std::string& arguments, const std::string& out) {
+  char program[MAX_PATH];
+  if (!GetModuleFileNameA(nullptr, program, sizeof program)) return nullptr;
+  std::string command = "\"" + std::string(program) + "\"" + arguments;
+  if (command.size() >= 32000) return nullptr;  // CreateProcess's limit
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE file = CreateFileA(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = si.hStdError = file;
+  PROCESS_INFORMATION pi;
+  std::fflush(stdout);  // what this process said comes first
+  const bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  CloseHandle(file);
+  if (!started) return nullptr;
+  CloseHandle(pi.hThread);
+  return pi.hProcess;
+}
+
 int bench_supervise(AfterHang after_hang, const std::function<void(const std::string&)>& lost) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0,

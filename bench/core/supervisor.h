@@ -40,6 +40,12 @@ void bench_work_done();
 // later process that was given the same id.
 std::string module_copy_path(const char* kind, size_t n, const std::string& suffix = ".dll");
 
+// Another bench, a program of its own with its own supervisor and worker,
+// given `arguments` (each quoted already, as ` "check" "x.dll"`), its
+// output and errors into the file `out`: its process, or null when it could
+// not be started.
+HANDLE start_bench(const std::string& arguments, const std::string& out);
+
 // What the supervisor reads from the worker: the calls under way,
 // innermost last.
 struct WatchState {
