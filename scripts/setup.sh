@@ -12,10 +12,11 @@ need=()
 # zip packs the release and unzip reads it back in a test; xvfb, xdotool
 # and ImageMagick serve the live window's test (a virtual display, clicks
 # and keys, screenshots) and the animations of the scenarios; strace holds
-# wine-run's relay from running after each read in a test.
+# wine-run's relay from running after each read in a test; python3 reads
+# the --json files strictly.
 for pkg in cmake ninja-build g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 wine64 \
            wine32-preloader:i386 libgcc-s1:i386 fonts-liberation qemu-user-static \
-           zip unzip xvfb xdotool imagemagick strace; do
+           zip unzip xvfb xdotool imagemagick strace python3; do
   have "$pkg" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

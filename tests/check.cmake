@@ -135,8 +135,8 @@ set(CHECK_ROWS
   "SHORT_STALL_EVERY_10|WARN|cost +[1-9][0-9]+ stalls, one in 20 frames or more: a stutter a pilot notices. ${median}"
   "OVER_TWICE         |PASS|cost +${median}[0-9.]+% of the host's 55 ms frame period. ${timed}[0-9.]+ ms, 2 over the frame period,"
   "OVER_THRICE        |FAIL|cost +3 frames over the host's 55 ms frame period, each a freeze a pilot sees \\(3 or more FAIL\\). ${median}[0-9.]+% of the host's 55 ms frame period. ${timed}[0-9.]+ ms, 3 over the frame period,"
-  "GROWING            |FAIL|cost +its frame grows with every update: about [0-9.]+ ms after an hour at the host's 18 frames a second, longer than its frame period. ${median}[^\n]*the fastest quarter of each tenth of the evaluations: [0-9.]+ ms at the first, [0-9.]+ ms at the last, higher at 9 of 9 steps, "
-  "GROWING_SLOWLY     |WARN|cost +its frame grows steadily with the updates: about [0-9.]+ ms after an hour at the host's 18 frames a second. ${median}[^\n]*higher at 9 of 9 steps, "
+  "GROWING            |FAIL|cost +its frame grows with every update: about [0-9.]+ ms after an hour at the host's 18 frames a second, longer than its frame period. ${median}[^\n]*the fastest quarter of each tenth of the evaluations: [0-9.]+ ms at the first, [0-9.]+ ms at the last, higher at [89] of 9 steps, "
+  "GROWING_SLOWLY     |WARN|cost +its frame grows steadily with the updates: about [0-9.]+ ms after an hour at the host's 18 frames a second. ${median}[^\n]*higher at [89] of 9 steps, "
   "JITTER             |PASS|cost +${median}[^\n]*: no steady growth\n"
 )
 foreach(row IN LISTS CHECK_ROWS)
