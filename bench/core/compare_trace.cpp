@@ -169,33 +169,21 @@ bool note(const uint8_t* p, const CONTEXT& c, Raw& r) {
   return p[0] >= 0xD8 && p[0] <= 0xDF ? note_x87(p, c, r) : note_integer(p, c, r);
 }
 
+// An operand's bytes as the number they hold (an extended double, 10 bytes).
+template <class T>
+long double read_as(const uint8_t* bytes) {
+  T v = 0;
+  std::memcpy(&v, bytes, sizeof v < 10 ? sizeof v : 10);
+  return v;
+}
+
 long double value(const Operand& o) {
   switch (o.form) {
-    case Form::Extended: {
-      long double v = 0;
-      std::memcpy(&v, o.bytes, 10);
-      return v;
-    }
-    case Form::Double: {
-      double v;
-      std::memcpy(&v, o.bytes, 8);
-      return v;
-    }
-    case Form::Float: {
-      float v;
-      std::memcpy(&v, o.bytes, 4);
-      return v;
-    }
-    case Form::Int32: {
-      int32_t v;
-      std::memcpy(&v, o.bytes, 4);
-      return v;
-    }
-    case Form::Int16: {
-      int16_t v;
-      std::memcpy(&v, o.bytes, 2);
-      return v;
-    }
+    case Form::Extended: return read_as<long double>(o.bytes);
+    case Form::Double: return read_as<double>(o.bytes);
+    case Form::Float: return read_as<float>(o.bytes);
+    case Form::Int32: return read_as<int32_t>(o.bytes);
+    case Form::Int16: return read_as<int16_t>(o.bytes);
     case Form::Zero: break;
   }
   return 0;
