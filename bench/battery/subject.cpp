@@ -171,12 +171,7 @@ Met met_in_fresh_worker(const std::vector<std::string>& arguments, const std::st
       WaitForSingleObject(process, INFINITE);  // its own supervisor ends a call that does not return
       CloseHandle(process);
     }
-    std::string text;
-    if (FILE* f = std::fopen(out_file.c_str(), "rb")) {
-      char block[4096];
-      for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, n);
-      std::fclose(f);
-    }
+    const std::string text = read_file(out_file);
     DeleteFileA(out_file.c_str());
     std::istringstream lines(text);
     bool ended = false;

@@ -21,16 +21,6 @@ namespace {
 
 constexpr CheckRow::Result Pass = CheckRow::Pass, Fail = CheckRow::Fail;
 
-std::string read_file(const std::string& path) {
-  std::string text;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char block[4096];
-    for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, n);
-    std::fclose(f);
-  }
-  return text;
-}
-
 // One module's check, as a program of its own.
 struct ModuleRun {
   std::string path;       // the module's file

@@ -45,6 +45,8 @@ std::string module_copy_path(const char* kind, size_t n, const std::string& suff
 // output and errors into the file `out`: its process, or null when it could
 // not be started.
 HANDLE start_bench(const std::string& arguments, const std::string& out);
+// What such a bench wrote into `out`, as bytes; empty if nothing.
+std::string read_file(const std::string& path);
 
 // What the supervisor reads from the worker: the calls under way,
 // innermost last.
