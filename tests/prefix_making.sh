@@ -3,8 +3,10 @@
 # the mark its making writes last is there. A prefix of ours whose making
 # was cut short is made again from nothing; one made before the marks (or
 # by someone else) is completed in place, never deleted; a making that
-# fails leaves no prefix that counts as made. Wine's own commands are
-# stand-ins here that say what they were asked, so the cases take moments.
+# fails leaves no prefix that counts as made; the tests' copies of a
+# prefix share its modules and are made again once Wine has updated it.
+# Wine's own commands are stand-ins here that say what they were asked, so
+# the cases take moments.
 #   prefix_making.sh ROOT
 set -uo pipefail
 root=$1
@@ -75,6 +77,38 @@ mkdir -p "$p" && touch "$p/system.reg" "$p/users_own"
 make "$p" BOOT_FAILS=1
 check "a failed completion keeps the prefix, unmarked as ours" \
   test -e "$p/users_own" -a ! -e "$p/.made" -a ! -e "$p/.making"
+
+# The tests' copies: Wine's modules shared with the prefix, every file Wine
+# may write (the registry, the .ini files, the marks) a copy's own.
+src=$work/made
+mkdir -p "$src/drive_c/windows/system32"
+echo module >"$src/drive_c/windows/system32/gdi32.dll"
+echo table >"$src/drive_c/windows/system32/l_intl.nls"
+echo "[windows]" >"$src/drive_c/windows/win.ini"
+echo registry >"$src/system.reg"
+echo 100 >"$src/.update-timestamp"
+touch "$src/.made"
+copies() { bash "$root/tests/wine_prefixes.sh" "$root" "$src" "$work/copy" >/dev/null 2>"$work/err"; }
+inode() { stat -c %i "$1"; }
+copies
+c=$work/copy
+check "a copy is made, whole and marked" test -f "$c/.made" -a ! -e "$c.part"
+check "a copy shares Wine's modules" \
+  test "$(inode "$c/drive_c/windows/system32/gdi32.dll")" = "$(inode "$src/drive_c/windows/system32/gdi32.dll")"
+check "... and its tables" \
+  test "$(inode "$c/drive_c/windows/system32/l_intl.nls")" = "$(inode "$src/drive_c/windows/system32/l_intl.nls")"
+for own in system.reg drive_c/windows/win.ini .update-timestamp; do
+  check "a copy's $own is its own" test "$(inode "$c/$own")" != "$(inode "$src/$own")"
+done
+echo changed >>"$c/drive_c/windows/win.ini"
+check "writing a copy's win.ini leaves the prefix's as it was" test "$(cat "$src/drive_c/windows/win.ini")" = "[windows]"
+touch "$c/session_was_here"
+copies
+check "a made copy is kept" test -e "$c/session_was_here"
+echo 200 >"$src/.update-timestamp"
+copies
+check "a copy of an updated prefix is made again" test ! -e "$c/session_was_here" -a -f "$c/.made"
+check "... from the prefix as it is now" test "$(cat "$c/.update-timestamp")" = 200
 
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]
