@@ -248,7 +248,16 @@ bench_run(bench_check_never_returns 1 ARGS check $<TARGET_FILE:check_never_retur
 check_fixture(INIT_NEVER_RETURNS)
 set(not_run "not run: loading it did not return \\(the records row says why\\)\n")
 bench_run(bench_check_init_never_returns 1 ARGS check $<TARGET_FILE:check_init_never_returns> --seconds ${BRIEFLY} --timeout 1
-          MATCH "^PASS file +[^\n]*\nPASS imports +nothing\nSKIP relocation +${not_run}FAIL records +as it was loaded and installed, module_init did not return within 1000 ms \\(likely cause: a loop [^\n]*\\)\nSKIP routines +${not_run}SKIP fpu +${not_run}SKIP inputs +${not_run}SKIP clicks +${not_run}SKIP reload +${not_run}SKIP memory +${not_run}SKIP cost +${not_run}verdict: not ready \\(1 failed, 0 warnings. 8 rows not run\\)\n$")
+          --json ${CMAKE_CURRENT_BINARY_DIR}/check_init_never_returns.json
+          MATCH "^PASS file +[^\n]*\nPASS imports +nothing\nSKIP relocation +${not_run}FAIL records +as it was loaded and installed, module_init did not return within 1000 ms \\(likely cause: a loop [^\n]*\\)\n(SKIP [a-z]+ +${not_run})+verdict: not ready \\(1 failed, 0 warnings. [0-9]+ rows not run\\)\n$")
+# Its --json file: every row the bench lists, each gauge's not run but records.
+set_tests_properties(bench_check_init_never_returns PROPERTIES FIXTURES_SETUP check_init_json)
+add_test(NAME bench_check_init_never_returns_json
+         COMMAND ${CMAKE_COMMAND} -DRUNNER=${RUNNER} -DPROGRAM=$<TARGET_FILE:bench>
+                 -DJSON=${CMAKE_CURRENT_BINARY_DIR}/check_init_never_returns.json
+                 -DMODULE=$<TARGET_FILE:check_init_never_returns> "-DVERDICT=not ready" -DVERSION=${PROJECT_VERSION}
+                 -DSKIPPED_BUT=records -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
+set_tests_properties(bench_check_init_never_returns_json PROPERTIES FIXTURES_REQUIRED check_init_json)
 
 # A module whose module_deinit never returns: unloading it is tried once,
 # after the first load, and the reload row says so; no instance is
@@ -340,8 +349,9 @@ foreach(kind MISSING_IMPORT MISSING_FUNCTION FIXED_BASE)
             MATCH "^error: [^\n]*${name}.dll: Windows refused to load it: ${REFUSED_${kind}}\n$")
 endforeach()
 set(not_run "not run: Windows refused to load it \\(the relocation row says why\\)\n")
+# (Every row of each gauge not run, and the count said: bench_check_json_refused_file.)
 bench_run(bench_check_refused_rows 1 ARGS check $<TARGET_FILE:check_fixed_base> --seconds ${BRIEFLY}
-          MATCH "^PASS file +[^\n]*, bitmaps not read \\(it does not load\\)\nPASS imports +nothing\nFAIL relocation +Windows refused to load it: ${REFUSED_FIXED_BASE}\nSKIP records +${not_run}SKIP routines +${not_run}SKIP fpu +${not_run}SKIP inputs +${not_run}SKIP clicks +${not_run}SKIP reload +${not_run}SKIP memory +${not_run}SKIP cost +${not_run}verdict: not ready \\(1 failed, 0 warnings. 8 rows not run\\)\n$")
+          MATCH "^PASS file +[^\n]*, bitmaps not read \\(it does not load\\)\nPASS imports +nothing\nFAIL relocation +Windows refused to load it: ${REFUSED_FIXED_BASE}\n(SKIP [a-z]+ +${not_run})+verdict: not ready \\(1 failed, 0 warnings. [0-9]+ rows not run\\)\n$")
 
 # TWO_VARIABLES: a signalling NaN in one variable is remembered while the
 # next is drawn, so the fuzz never unmasks "invalid" for it. FLOOR: the
@@ -365,7 +375,7 @@ bench_run(bench_check_vaneo2 0 ARGS check ${HOMING} --seconds 5 --json ${CMAKE_C
                 "verdict: ready\n$" NOMATCH "(FAIL|WARN) ")
 set_tests_properties(bench_check_vaneo2 PROPERTIES FIXTURES_SETUP check_json)
 add_test(NAME bench_check_json
-         COMMAND ${CMAKE_COMMAND} -DJSON=${CMAKE_CURRENT_BINARY_DIR}/check_vaneo2.json -DMODULE=${HOMING}
+         COMMAND ${CMAKE_COMMAND} -DRUNNER=${RUNNER} -DPROGRAM=$<TARGET_FILE:bench> -DJSON=${CMAKE_CURRENT_BINARY_DIR}/check_vaneo2.json -DMODULE=${HOMING}
                  -DVERDICT=ready -DVERSION=${PROJECT_VERSION} -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
 set_tests_properties(bench_check_json PROPERTIES FIXTURES_REQUIRED check_json)
 # A module that fails one row and warns on none, given by a Windows path
@@ -375,14 +385,16 @@ bench_run(bench_check_json_failing 1 ARGS check ${windows_path} --seconds ${BRIE
           --json ${CMAKE_CURRENT_BINARY_DIR}/check_failing.json MATCH "verdict: not ready \\(1 failed, 0 warnings\\)\n$")
 set_tests_properties(bench_check_json_failing PROPERTIES FIXTURES_SETUP check_json_failing)
 add_test(NAME bench_check_json_failing_rows
-         COMMAND ${CMAKE_COMMAND} -DJSON=${CMAKE_CURRENT_BINARY_DIR}/check_failing.json -DMODULE=${windows_path}
+         COMMAND ${CMAKE_COMMAND} -DRUNNER=${RUNNER} -DPROGRAM=$<TARGET_FILE:bench> -DJSON=${CMAKE_CURRENT_BINARY_DIR}/check_failing.json -DMODULE=${windows_path}
                  "-DVERDICT=not ready" -DVERSION=${PROJECT_VERSION} -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
 set_tests_properties(bench_check_json_failing_rows PROPERTIES FIXTURES_REQUIRED check_json_failing)
 # The file at every end of a check, each written over an older one that
 # said "ready" (fixtures/stale_check.json): the case, the module and what
 # follows it on the command line, the exit status, the rows the file holds,
 # what its error says (empty: none, the check ended with its verdict), and
-# the row that holds a replay. A file that is not a module, a gauge the
+# the row that holds a replay (the rows: all a module of one gauge has,
+# those of its file alone, or none), and for a module that does not load,
+# the row that says why (each gauge's others are not run). A file that is not a module, a gauge the
 # module does not have, a module whose entry routine faults as it loads,
 # one Windows refuses, one that ends the process through a routine it
 # looked up itself (so the bench's worker ends before the verdict), a FAIL
@@ -390,19 +402,19 @@ set_tests_properties(bench_check_json_failing_rows PROPERTIES FIXTURES_REQUIRED 
 # after it writes the whole file), a fault a later row meets again, a wrong
 # command line (the check never starts). Every verdict is "not ready".
 set(JSON_ENDS
-  # case       module                                              after   exit rows error  replay  options
-  "not_a_module|${CMAKE_CURRENT_SOURCE_DIR}/fixtures/not_a_module.txt|       |2|0 |is not a Windows executable|"
-  "no_gauge    |${THREE}                                           |!centre|2|0 |has no gauge named \"centre\"|"
-  "entry_crash |$<TARGET_FILE:fault_entry_crash>                   |       |1|11||"
-  "refused     |$<TARGET_FILE:check_fixed_base>                    |       |1|11||"
-  "ended       |$<TARGET_FILE:fault_exit_by_lookup>                |       |1|3 |^the check ended before its verdict: the module ended the process during the callback of element 2 \\(Needle\\)|"
-  "replay      |$<TARGET_FILE:check_to_integer>                    |       |1|11||inputs"
-  "hang        |$<TARGET_FILE:check_hang_on_input>                 |       |1|11||inputs|--timeout 1"
-  "same_fault  |$<TARGET_FILE:check_fpu_control>                   |       |1|11||inputs"
-  "wrong_line  |${OIL}                                             |       |2|0 |^--scale takes a whole number from 1 to 32, not \"0\"$||--scale 0"
+  # case       module                                              after   exit rows  error  replay  not loaded  options
+  "not_a_module|${CMAKE_CURRENT_SOURCE_DIR}/fixtures/not_a_module.txt|       |2|0   |is not a Windows executable|"
+  "no_gauge    |${THREE}                                           |!centre|2|0   |has no gauge named \"centre\"|"
+  "entry_crash |$<TARGET_FILE:fault_entry_crash>                   |       |1|all ||"
+  "refused     |$<TARGET_FILE:check_fixed_base>                    |       |1|all |||relocation"
+  "ended       |$<TARGET_FILE:fault_exit_by_lookup>                |       |1|file |^the check ended before its verdict: the module ended the process during the callback of element 2 \\(Needle\\)|"
+  "replay      |$<TARGET_FILE:check_to_integer>                    |       |1|all ||inputs"
+  "hang        |$<TARGET_FILE:check_hang_on_input>                 |       |1|all ||inputs||--timeout 1"
+  "same_fault  |$<TARGET_FILE:check_fpu_control>                   |       |1|all ||inputs"
+  "wrong_line  |${OIL}                                             |       |2|0   |^--scale takes a whole number from 1 to 32, not \"0\"$|||--scale 0"
 )
 foreach(row IN LISTS JSON_ENDS)
-  table_row("${row}" case module after exit_status rows error replay options)
+  table_row("${row}" case module after exit_status rows error replay not_loaded options)
   separate_arguments(options UNIX_COMMAND "${options}")
   set(json ${CMAKE_CURRENT_BINARY_DIR}/check_ends_${case}.json)
   add_test(NAME bench_check_json_${case}_stale
@@ -419,8 +431,11 @@ foreach(row IN LISTS JSON_ENDS)
   if(replay)
     list(APPEND more -DREPLAY=${replay})
   endif()
+  if(not_loaded)
+    list(APPEND more -DSKIPPED_BUT=${not_loaded})
+  endif()
   add_test(NAME bench_check_json_${case}_file
-           COMMAND ${CMAKE_COMMAND} -DJSON=${json} -DMODULE=${module} "-DVERDICT=not ready" -DVERSION=${PROJECT_VERSION}
+           COMMAND ${CMAKE_COMMAND} -DRUNNER=${RUNNER} -DPROGRAM=$<TARGET_FILE:bench> -DJSON=${json} -DMODULE=${module} "-DVERDICT=not ready" -DVERSION=${PROJECT_VERSION}
                    -DROWS=${rows} ${more} -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
   set_tests_properties(bench_check_json_${case}_file PROPERTIES FIXTURES_REQUIRED check_json_${case})
 endforeach()

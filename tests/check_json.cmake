@@ -1,19 +1,59 @@
 # bench check's --json file, as a program reads it: strict JSON, the bench's
-# version, the module as it was given, the rows in the printed order (all
-# eleven, or as many as the check said before it ended), each with a result
-# and its figures as numbers, the counts of the rows that failed and warned,
-# why the check ended early if it did, and the verdict they make.
-#   cmake -DJSON=check.json -DMODULE=path -DVERDICT="not ready" -DVERSION=1.0.0
-#         [-DROWS=N] [-DERROR=regex] [-DREPLAY=row] -P check_json.cmake
-# ROWS: the rows it holds (11); ERROR: what "error" says (else it is null);
-# REPLAY: the row whose FAIL holds a bench dump replay. With -DPANEL=path
-# in place of MODULE, bench panel ... check's file: the panel row first,
-# each module's rows naming their module, the window's four rows last;
-# -DWINDOW_FAULT=regex: the fault all four met, the inputs row first;
-# -DPANEL_PROBLEMS=N: the panel row's problems, a list of N.
+# version, the module as it was given, the rows in the printed order (every
+# row the bench lists for a module of one gauge, or as many as the check
+# said before it ended), each with a result and its figures as numbers, the
+# counts of the rows that failed and warned, why the check ended early if
+# it did, and the verdict they make. Which rows there are, and what each is
+# said of, is read from the bench itself (bench check --help).
+#   cmake -DRUNNER=wine-run.sh -DPROGRAM=bench.exe -DJSON=check.json -DMODULE=path
+#         -DVERDICT="not ready" -DVERSION=1.0.0 [-DROWS=all|file|N] [-DERROR=regex]
+#         [-DREPLAY=row] [-DSKIPPED_BUT=row] -P check_json.cmake
+# ROWS: the rows it holds: all (the default), those of the file alone, or
+# N; ERROR: what "error" says (else it is null); REPLAY: the row whose FAIL
+# holds a bench dump replay; SKIPPED_BUT: every row of each gauge is SKIP
+# but this one, which FAILs (a module that does not load). With
+# -DPANEL=path in place of MODULE, bench panel ... check's file: the panel
+# row first, each module's rows naming their module (-DGAUGES="1;1;3": the
+# gauges checked of each module, in order), the window's rows last;
+# -DWINDOW_FAULT=regex: the fault all the window's rows met, the inputs row
+# first; -DPANEL_PROBLEMS=N: the panel row's problems, a list of N.
 file(READ ${JSON} text)
 if(NOT DEFINED ROWS)
-  set(ROWS 11)
+  set(ROWS all)
+endif()
+
+# The rows as the bench lists them: name, then what it is said of.
+execute_process(COMMAND ${RUNNER} ${PROGRAM} check --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+string(REGEX MATCHALL "\n  [a-z]+ +(the file|each gauge|the gauges together|the panel|the check|the window)  " listed "${help}")
+set(file_rows)
+set(gauge_rows)
+set(together_rows)
+set(window_rows)
+foreach(line IN LISTS listed)
+  string(REGEX MATCH "^\n  ([a-z]+) +([a-z ]+[a-z])  $" _ "${line}")
+  if(CMAKE_MATCH_2 STREQUAL "the file")
+    list(APPEND file_rows ${CMAKE_MATCH_1})
+  elseif(CMAKE_MATCH_2 STREQUAL "each gauge")
+    list(APPEND gauge_rows ${CMAKE_MATCH_1})
+  elseif(CMAKE_MATCH_2 STREQUAL "the gauges together")
+    list(APPEND together_rows ${CMAKE_MATCH_1})
+  elseif(CMAKE_MATCH_2 STREQUAL "the window")
+    list(APPEND window_rows ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+if(NOT status EQUAL 0 OR NOT file_rows OR NOT gauge_rows OR NOT window_rows)
+  message(FATAL_ERROR "bench check --help (exit ${status}) lists no rows of the file, of each gauge or of the window:\n${help}")
+endif()
+set(module_rows ${file_rows} ${gauge_rows})
+list(LENGTH module_rows all_rows)
+list(LENGTH file_rows file_count)
+list(LENGTH gauge_rows gauge_count)
+list(LENGTH together_rows together_count)
+list(LENGTH window_rows window_count)
+if(ROWS STREQUAL "all")
+  set(ROWS ${all_rows})
+elseif(ROWS STREQUAL "file")
+  set(ROWS ${file_count})
 endif()
 
 # CMake's own reader lets through what a strict one refuses (a raw control
@@ -44,7 +84,7 @@ if(DEFINED PANEL)
     string(JSON name GET "${text}" rows ${i} property)
     list(APPEND order ${name})
     string(JSON module_type ERROR_VARIABLE none TYPE "${text}" rows ${i} module)
-    math(EXPR window_from "${rows} - 4")
+    math(EXPR window_from "${rows} - ${window_count}")
     if(i EQUAL 0 OR i GREATER_EQUAL window_from)
       if(NOT module_type MATCHES "NOTFOUND$")
         message(FATAL_ERROR "row ${i} (${name}) names a module, but is the panel's or the window's")
@@ -54,10 +94,20 @@ if(DEFINED PANEL)
     endif()
   endforeach()
   list(SUBLIST order 0 1 first)
-  list(SUBLIST order ${window_from} 4 window)
-  if(NOT first MATCHES "^panel$" OR NOT window MATCHES "^inputs;clicks;memory;cost$")
-    message(FATAL_ERROR "rows ${order}: not the panel row first and the window's inputs, clicks, memory and cost last")
+  list(SUBLIST order ${window_from} ${window_count} window)
+  if(NOT first STREQUAL "panel" OR NOT window STREQUAL window_rows)
+    message(FATAL_ERROR "rows ${order}: not the panel row first and the window's ${window_rows} last")
   endif()
+  # The modules' rows: for each, those of its file, of each gauge checked,
+  # and of its gauges together when there are several.
+  set(ROWS 1)
+  foreach(gauges IN LISTS GAUGES)
+    math(EXPR ROWS "${ROWS} + ${file_count} + ${gauge_count} * ${gauges}")
+    if(gauges GREATER 1)
+      math(EXPR ROWS "${ROWS} + ${together_count}")
+    endif()
+  endforeach()
+  math(EXPR ROWS "${ROWS} + ${window_count}")
   # PANEL_PROBLEMS: how many problems the panel row found, a list of them.
   if(DEFINED PANEL_PROBLEMS)
     string(JSON type TYPE "${text}" rows 0 found)
@@ -87,7 +137,7 @@ else()
   if(NOT module STREQUAL MODULE)
     message(FATAL_ERROR "module \"${module}\", not \"${MODULE}\" as given")
   endif()
-  set(order file imports relocation records routines fpu inputs clicks reload memory cost)
+  set(order ${module_rows})
 endif()
 if(NOT rows EQUAL ROWS)
   message(FATAL_ERROR "${rows} rows, not ${ROWS}")
@@ -117,6 +167,17 @@ foreach(i RANGE ${last})
   endif()
   if(NOT name STREQUAL want OR NOT result MATCHES "^(PASS|WARN|FAIL|SKIP)$")
     message(FATAL_ERROR "row ${i}: ${name} ${result}, expected ${want} with PASS, WARN, FAIL or SKIP")
+  endif()
+  # A module that does not load: each gauge's rows SKIP, but the one that says why.
+  if(DEFINED SKIPPED_BUT AND name IN_LIST gauge_rows)
+    if(name STREQUAL SKIPPED_BUT)
+      set(want_result FAIL)
+    else()
+      set(want_result SKIP)
+    endif()
+    if(NOT result STREQUAL want_result)
+      message(FATAL_ERROR "row ${name}: ${result}, expected ${want_result} for a module that does not load")
+    endif()
   endif()
   if(result STREQUAL "FAIL")
     math(EXPR fails "${fails} + 1")

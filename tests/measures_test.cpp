@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/battery/check_state.h"
 #include "bench/battery/measures.h"
 #include "tests/check.h"
 
@@ -103,12 +104,16 @@ void cost_rules() {
          "together: %ld calls, %ld over, worst %g, %s", both.count, both.over, both.worst_ms,
          grows(both) ? "growing" : "not growing");
   // As the notes carry it.
-  const TimedCalls t = time_calls(tenths(rising(2)));
-  const TimedCalls back = decode_timed(encode(t));
-  expect(back.count == t.count && back.median_ms == t.median_ms && back.worst_ms == t.worst_ms &&
+  CheckState kept, read;
+  kept.timed = {{7, time_calls(tenths(rising(2)))}};
+  const TimedCalls& t = kept.timed[0].timed;
+  const bool decoded = decode(encode(kept), read) && read.timed.size() == 1 && read.timed[0].gauge == 7;
+  const TimedCalls back = decoded ? read.timed[0].timed : TimedCalls{};
+  expect(decoded && back.count == t.count && back.median_ms == t.median_ms && back.worst_ms == t.worst_ms &&
              back.over == t.over && back.stalls == t.stalls && back.tenths == t.tenths && back.rises == t.rises &&
              back.first_ms == t.first_ms && back.last_ms == t.last_ms && back.per_update_ms == t.per_update_ms,
-         "encoded and decoded: %s, not %s", encode(back).c_str(), encode(t).c_str());
+         "encoded and decoded: %ld calls, median %.17g, trend %.17g a call; not %ld, %.17g, %.17g", back.count,
+         back.median_ms, back.per_update_ms, t.count, t.median_ms, t.per_update_ms);
   // The timer counts ms: a call that sleeps 20 ms takes no less.
   const Timings slept = time_frames([] { Sleep(20); }, 3);
   expect(slept.ms.size() == 3 && slept.ms[0] >= 19.5f && slept.ms[2] >= 19.5f, "3 sleeps of 20 ms timed %g ms",

@@ -59,7 +59,7 @@ set(PANEL_CASES
   "deinit_hangs  |--gauges @G@ --timeout 1 draw @OUT@|1|^fault: check_deinit_never_returns!broken \\(gauge00, line 4\\): module_deinit ${hang}\n[^\n]*\ndrawn: 1 of 1 gauge lines\nFAULTS FOUND\n$|"
   "deinit_hangs  |--gauges @G@ --timeout 1 check --seconds ${BRIEFLY}|1|^PASS panel [^\n]*\nmodule [^\n]*check_deinit_never_returns.dll, gauge broken:\n@@\nFAIL reload +module_deinit ${hang} \\(likely cause: [^\n]*\\) as FreeLibrary unloaded it[^\n]*\n@@\nthe window together:\n[A-Z]+ inputs [^\n]*\n[A-Z]+ clicks [^\n]*\n[A-Z]+ memory [^\n]*\n[A-Z]+ cost [^\n]*\nverdict: not ready|fault: |FAULTS FOUND"
   "two_separators|--gauges @G@ draw @OUT@|1|^error: [^\n]*two_separators.cfg:8: gauge02 names sub/vaneo2.gau!vaneo2 again, as gauge01 on line 7 does: [^\n]*\nerror: [^\n]*two_separators.cfg:9: gauge03 names [^\n]* again, as gauge01 on line 7 does: [^\n]*\ndrawn: 2 of 4 gauge lines\nno faults\n$|"
-  "panel         |check --seconds ${BRIEFLY}|1|^FAIL panel      [^\n]*panel.cfg:8: gauge00: no module vaneo2 in [^\n]*\n +[^\n]*panel.cfg:9: gauge01: no module Sumpmeter1 [^\n]*\n@@\nthe window together:\nSKIP inputs     not run: no gauge of the window is drawn \\(the panel row says why\\)\nSKIP clicks     not run: [^\n]*\nSKIP memory     not run: [^\n]*\nSKIP cost       not run: [^\n]*\nverdict: not ready \\(1 failed, 0 warnings. 4 rows not run\\)\n$|grew|gauges:|0 evaluations"
+  "panel         |check --seconds ${BRIEFLY}|1|^FAIL panel      [^\n]*panel.cfg:8: gauge00: no module vaneo2 in [^\n]*\n +[^\n]*panel.cfg:9: gauge01: no module Sumpmeter1 [^\n]*\n@@\nthe window together:\n(SKIP [a-z]+ +not run: no gauge of the window is drawn \\(the panel row says why\\)\n)+verdict: not ready \\(1 failed, 0 warnings. [0-9]+ rows not run\\)\n$|grew|gauges:|0 evaluations"
   "number_twice  |--gauges @G@ draw @OUT@|1|^error: [^\n]*number_twice.cfg:6: gauge1 is gauge01 again. the first is on line 4 \\(each gauge line needs its own number\\)\ndrawn: 2 of 3 gauge lines\nno faults\n$|"
   "window_twice  |--gauges @G@ draw @OUT@|1|^error: [^\n]*window_twice.cfg:7: \\[Window00\\] again. the first is on line 2, and the host reads that one only: [^\n]*\ndrawn: 2 of 2 gauge lines\nno faults\n$|"
   "two_windows   |--gauges @G@ --window 2 draw @OUT@|2|^error: [^\n]*two_windows.cfg has no \\[Window02\\] \\(its windows: \\[Window00\\], \\[Window01\\], \\[Window10\\]\\)\n$|"
@@ -100,12 +100,12 @@ bench_run(bench_panel_check 0 ARGS panel ${PANEL_CFG} --gauges ${PANEL_GAUGES} c
                 "\nPASS together   module_init once for all 3 gauges"
                 "\nthe window together:\nPASS inputs     [0-9]+ evaluations of 5 gauges[^\n]*\nPASS clicks     5 clicks[^\n]*\nPASS memory     the whole window, 5 gauges: 400 frames, measured at 9 points[^\n]*\n(PASS|WARN) cost       ([^\n]*. )?median frame of the whole window [0-9.]+ ms over 20 frames of 5 gauges [^\n]*. of [0-9]+ frames timed \\(with the inputs row's [0-9]+ evaluations\\): worst "
                 "verdict: ready\n$")
-# Its --json file, as check's is read: the panel row, 11 rows for each of
-# vaneo2 and Sumpmeter1, 3 + 8 x 3 + 1 for the three gauges, the window's 4.
+# Its --json file, as check's is read: the panel row, the rows of each of
+# vaneo2 and Sumpmeter1 and of the module of three gauges, the window's.
 set_tests_properties(bench_panel_check PROPERTIES FIXTURES_SETUP panel_check_json)
 add_test(NAME bench_panel_check_json
-         COMMAND ${CMAKE_COMMAND} -DJSON=${CMAKE_CURRENT_BINARY_DIR}/panel_check.json -DPANEL=${PANEL_CFG}
-                 -DVERDICT=ready -DVERSION=${PROJECT_VERSION} -DROWS=55 -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
+         COMMAND ${CMAKE_COMMAND} -DRUNNER=${RUNNER} -DPROGRAM=$<TARGET_FILE:bench> -DJSON=${CMAKE_CURRENT_BINARY_DIR}/panel_check.json -DPANEL=${PANEL_CFG}
+                 -DVERDICT=ready -DVERSION=${PROJECT_VERSION} "-DGAUGES=1;1;3" -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
 set_tests_properties(bench_panel_check_json PROPERTIES FIXTURES_REQUIRED panel_check_json)
 bench_run(bench_panel_check_faulty 1 ARGS panel ${PANEL_CFG} --gauges ${PANEL_GAUGES_FAULTY} check --seconds ${BRIEFLY}
           MATCH "^PASS panel " "\nFAIL routines   middle: gauge_generate \\(round 1\\) called generate_elements\\([0-9A-F]+ 00000000\\)" "\nPASS routines   right: "
@@ -136,11 +136,11 @@ bench_run(bench_panel_check_gauge_at_fault 1 ARGS panel ${CMAKE_CURRENT_SOURCE_D
                 "\nFAIL memory     the same fault as the inputs row: ${cleanup_fault}\nFAIL cost       the same fault as the inputs row: ${cleanup_fault}\nverdict: "
           NOMATCH "vaneo2!vaneo2 \\(gauge00, line 6\\): the callback")
 set_tests_properties(bench_panel_check_gauge_at_fault PROPERTIES FIXTURES_SETUP panel_check_cleanup_json)
-# The panel row, 11 rows for each module, the window's 4.
+# The panel row, the rows of each module, the window's.
 add_test(NAME bench_panel_check_gauge_at_fault_json
-         COMMAND ${CMAKE_COMMAND} -DJSON=${CMAKE_CURRENT_BINARY_DIR}/panel_check_cleanup.json
+         COMMAND ${CMAKE_COMMAND} -DRUNNER=${RUNNER} -DPROGRAM=$<TARGET_FILE:bench> -DJSON=${CMAKE_CURRENT_BINARY_DIR}/panel_check_cleanup.json
                  -DPANEL=${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/wrong_cleanup.cfg "-DVERDICT=not ready"
-                 -DVERSION=${PROJECT_VERSION} -DROWS=27 "-DWINDOW_FAULT=^check_wrong_cleanup!broken \\(gauge01, line 7\\): the callback"
+                 -DVERSION=${PROJECT_VERSION} "-DGAUGES=1;1" "-DWINDOW_FAULT=^check_wrong_cleanup!broken \\(gauge01, line 7\\): the callback"
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
 set_tests_properties(bench_panel_check_gauge_at_fault_json PROPERTIES FIXTURES_REQUIRED panel_check_cleanup_json)
 
@@ -190,8 +190,8 @@ bench_run(bench_panel_check_broken_lines 1 ARGS panel ${broken} --gauges ${PANEL
 # Its --json file: the panel row's problems a list, one each.
 set_tests_properties(bench_panel_check_broken_lines PROPERTIES FIXTURES_SETUP panel_check_broken_json)
 add_test(NAME bench_panel_check_broken_lines_json
-         COMMAND ${CMAKE_COMMAND} -DJSON=${CMAKE_CURRENT_BINARY_DIR}/panel_check_broken.json -DPANEL=${broken}
-                 "-DVERDICT=not ready" -DVERSION=${PROJECT_VERSION} -DROWS=27 -DPANEL_PROBLEMS=5
+         COMMAND ${CMAKE_COMMAND} -DRUNNER=${RUNNER} -DPROGRAM=$<TARGET_FILE:bench> -DJSON=${CMAKE_CURRENT_BINARY_DIR}/panel_check_broken.json -DPANEL=${broken}
+                 "-DVERDICT=not ready" -DVERSION=${PROJECT_VERSION} "-DGAUGES=1;1" -DPANEL_PROBLEMS=5
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/check_json.cmake)
 set_tests_properties(bench_panel_check_broken_lines_json PROPERTIES FIXTURES_REQUIRED panel_check_broken_json)
 

@@ -6,8 +6,9 @@
 # that says what to do. Both are made here by stopping the session's
 # processes (SIGSTOP), in a prefix of this test's own: the slow one eight
 # parts of the time in nine for four times as long as a boot takes here
-# unhindered (measured first: Wine run natively boots several times faster
-# than under QEMU), so that it takes at least twice as long; the stuck one
+# unhindered (measured first, the faster of two: Wine run natively boots
+# several times faster than under QEMU), so that it takes at least twice
+# as long; the stuck one
 # for good, its server stopped before the boot's first program starts (so
 # that no busy machine lets a quick boot slip past).
 #   wine_boot.sh ROOT PREFIX
@@ -63,11 +64,17 @@ start_throttled() {  # start_throttled HELD RUN FOR: the start's exit status
 bash "$session" make || { echo "FAILED: no Wine prefix to begin with"; exit 1; }
 bash "$session" stop  # a session left by an earlier run
 
-# Unhindered, as the machine runs it now.
-start=$(ms)
-bash "$session" start 2>"$work/err" || fail "an unhindered boot failed: $(cat "$work/err")"
-quiet=$(($(ms) - start))
-bash "$session" stop
+# Unhindered, as the machine runs it now: the faster of two boots (now and
+# then one waits many seconds on a Wine service that is slow to start,
+# which would make the slowed boot below look no slower).
+quiet=
+for try in 1 2; do
+  start=$(ms)
+  bash "$session" start 2>"$work/err" || fail "an unhindered boot failed: $(cat "$work/err")"
+  took=$(($(ms) - start))
+  [ -z "$quiet" ] || [ $took -lt $quiet ] && quiet=$took
+  bash "$session" stop
+done
 
 # Slow: run a twentieth of an unhindered boot (a tenth to half a second),
 # held eight times as long, for four unhindered boots' time.

@@ -344,21 +344,6 @@ TimedCalls together(const TimedCalls& a, const TimedCalls& b) {
   return t;
 }
 
-std::string encode(const TimedCalls& t) {
-  char text[256];
-  std::snprintf(text, sizeof text, "%ld %.17g %.17g %ld %ld %d %d %.17g %.17g %.17g", t.count, t.median_ms,
-                t.worst_ms, t.over, t.stalls, t.tenths, t.rises, t.first_ms, t.last_ms, t.per_update_ms);
-  return text;
-}
-
-TimedCalls decode_timed(const std::string& text) {
-  TimedCalls t;
-  if (std::sscanf(text.c_str(), "%ld %lf %lf %ld %ld %d %d %lf %lf %lf", &t.count, &t.median_ms, &t.worst_ms,
-                  &t.over, &t.stalls, &t.tenths, &t.rises, &t.first_ms, &t.last_ms, &t.per_update_ms) != 10)
-    return {};
-  return t;
-}
-
 CostRuling rule_cost(const TimedCalls& own, const TimedCalls& inputs, int gauges) {
   const TimedCalls all = together(own, inputs);
   // The trend of the inputs row's many evaluations, or else of the frames.

@@ -153,9 +153,6 @@ bool grows(const TimedCalls& t);
 // Those of two runs (two gauges of a window) together: counts added, the
 // worst, the trend that grows most; the median `a`'s.
 TimedCalls together(const TimedCalls& a, const TimedCalls& b);
-// As one line of text and back (the notes that carry it to the cost row).
-std::string encode(const TimedCalls& t);
-TimedCalls decode_timed(const std::string& text);
 
 // The one rule for what frames cost, from the row's own frames (`own`:
 // the median is theirs) and the inputs row's evaluations (`inputs`, none

@@ -30,15 +30,15 @@ void note_not_loaded(ModuleSubject& s, const LoadResult& loaded) {
   if (loaded.status == LoadResult::Refused) {
     s.not_loaded_why = "Windows refused to load it";
     s.not_loaded = s.not_loaded_why + ": " + loaded.reason;
-    s.not_loaded_row = loaded.cause == LoadResult::AnImport ? "imports"
-                       : loaded.cause == LoadResult::ItsBase ? "relocation"
-                                                             : "file";
+    s.not_loaded_row = loaded.cause == LoadResult::AnImport ? &kImportsRow
+                       : loaded.cause == LoadResult::ItsBase ? &kRelocationRow
+                                                             : &kFileRow;
   } else if (!loaded) {
     const std::string prefix = s.path + ": ";
     s.not_loaded_why = "it did not load";
     s.not_loaded = s.not_loaded_why + ": " +
                    (loaded.error.rfind(prefix, 0) == 0 ? loaded.error.substr(prefix.size()) : loaded.error);
-    s.not_loaded_row = "file";
+    s.not_loaded_row = &kFileRow;
   }
 }
 
@@ -50,7 +50,7 @@ void say_rows(ModuleSubject& s, Runner& runner, const Found& unloaded) {
   const std::vector<size_t> gauges = s.checked;
   const bool several = gauges.size() > 1;
   auto result = [&](const RowDef& row, size_t index) {
-    const std::string step = std::string(row.name) + "#" + std::to_string(index);
+    const CheckStep step = row_step(row, index);
     const bool refused_again = !s.one_load.empty() && &row == &kReloadRow;
     if (!s.one_load.empty() && row.needs_load && !refused_again && !runner.notes().kept(step) &&
         step != runner.notes().hung_step()) {
@@ -69,7 +69,7 @@ void say_rows(ModuleSubject& s, Runner& runner, const Found& unloaded) {
                          {}, {}, s.one_load};
           s.begin_row();
           const Found f = row.module_run(s, index);
-          runner.notes().set("moved", s.moved ? "1" : "0");
+          if (s.moved != runner.notes().state().moved) runner.notes().state().moved = s.moved, runner.notes().save();
           return f;
         },
         [&](const std::string& call, const std::string& tried) { return s.hang(index, call, tried); });
@@ -77,13 +77,13 @@ void say_rows(ModuleSubject& s, Runner& runner, const Found& unloaded) {
   bool early_done = false;
   for (size_t i = 0; i < rows.size(); ++i) {
     const RowDef& row = *rows[i];
-    if (row.on == RowOn::Panel || row.on == RowOn::Window) continue;
+    if (row.on == RowOn::Panel || row.on == RowOn::Window || row.on == RowOn::Step) continue;
     if (row.on == RowOn::Gauges && !several) continue;  // what several gauges share
     if (row.needs_load && !s.module) {
-      if (s.not_loaded_row == row.name)
-        runner.add(row.name, {Fail, s.not_loaded, {}, {}, runner.notes().hung()});  // it hung as it loaded
+      if (s.not_loaded_row == &row)
+        runner.add(row, {Fail, s.not_loaded, {}, {}, runner.notes().hung()});  // it hung as it loaded
       else
-        runner.add(row.name, {CheckRow::NotRun, s.not_run()});
+        runner.add(row, {CheckRow::NotRun, s.not_run()});
       continue;
     }
     if (row.needs_load && !early_done) {
@@ -96,7 +96,7 @@ void say_rows(ModuleSubject& s, Runner& runner, const Found& unloaded) {
     for (size_t k = 0; k < times; ++k) {
       // A row about the file alone runs even when no gauge is known.
       const Found f = result(row, k < gauges.size() ? gauges[k] : 0);
-      runner.add(row.name, f, row.on == RowOn::Gauge && several ? s.module->gauge(gauges[k]).name() : "");
+      runner.add(row, f, row.on == RowOn::Gauge && several ? s.module->gauge(gauges[k]).name() : "");
     }
   }
 }
@@ -106,19 +106,21 @@ void say_rows(ModuleSubject& s, Runner& runner, const Found& unloaded) {
 int check_module(const std::string& path, const std::vector<std::string>& gauges, Runner& runner) {
   ModuleSubject s(path, gauges, runner);
   s.pe = read_pe(path);
-  s.moved = runner.notes().get("moved") == "1";
-  s.one_load = runner.notes().get("one load");
+  CheckState& state = runner.notes().state();
+  s.moved = state.moved;
+  s.one_load = state.one_load;
   Found unloaded{Pass, ""};
-  if (runner.notes().hung_step() == "load") {
+  const CheckStep load{CheckStep::Load};
+  if (runner.notes().hung_step() == load) {
     // The worker before hung as the module loaded: the rows that read the
     // file alone run, the others say so.
     s.not_loaded_why = "loading it did not return";
     s.not_loaded = "as it was loaded and installed, " + runner.notes().hung();
-    s.not_loaded_row = "records";
+    s.not_loaded_row = &kRecordsRow;
   } else {
-    runner.notes().under("load");
+    runner.notes().under(load);
     const LoadResult loaded = s.open(false);
-    runner.notes().under("");
+    runner.notes().under({});
     if (loaded.status == LoadResult::Unusable) return runner.stop(loaded.error, 2);
     note_not_loaded(s, loaded);
     if (s.module && s.checked.empty()) {
@@ -129,7 +131,7 @@ int check_module(const std::string& path, const std::vector<std::string>& gauges
     }
     if (s.module && s.one_load.empty()) {
       unloaded = runner.result(
-          "unload",
+          {CheckStep::Unload},
           [&] {
             s.close();
             return Found{Pass, ""};
@@ -144,9 +146,9 @@ int check_module(const std::string& path, const std::vector<std::string>& gauges
         // It loaded once and its entry routine will not have it again in
         // this process: from here on each worker loads it once.
         const std::string prefix = s.path + ": ";
-        runner.notes().set("one load", "loaded again after FreeLibrary, " +
-                                           (again.error.rfind(prefix, 0) == 0 ? again.error.substr(prefix.size())
-                                                                              : again.error));
+        state.one_load = "loaded again after FreeLibrary, " +
+                         (again.error.rfind(prefix, 0) == 0 ? again.error.substr(prefix.size()) : again.error);
+        runner.notes().save();
         bench_start_anew();
       }
     }

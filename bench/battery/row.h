@@ -52,6 +52,7 @@ enum class RowOn {
   Gauges,    // all the module's gauges at once (a module of several)
   Panel,     // a panel.cfg and the window it lays out, said before the modules
   Window,    // a panel window, every gauge installed in one host
+  Step,      // a step of a panel's check, said only when it does not end (no function of its own)
 };
 
 struct RowDef {
@@ -66,6 +67,9 @@ struct RowDef {
 
 // Every row, in the order said (rows.cpp).
 const std::vector<const RowDef*>& check_rows();
+// The rows, a line each: the name, what it is said of, what it checks
+// (bench check --help).
+std::string describe_rows();
 
 // The rows of each family (rows_*.cpp).
 extern const RowDef kFileRow, kImportsRow, kRelocationRow;  // rows_file.cpp
@@ -75,5 +79,5 @@ extern const RowDef kInputsRow;                             // rows_inputs.cpp
 extern const RowDef kClicksRow;                             // rows_clicks.cpp
 extern const RowDef kReloadRow, kTogetherRow;               // rows_reload.cpp
 extern const RowDef kMemoryRow, kCostRow;                   // rows_memory.cpp
-extern const RowDef kPanelRow, kWindowInputsRow, kWindowClicksRow, kWindowMemoryRow,
-    kWindowCostRow;                                         // rows_window.cpp
+extern const RowDef kPanelRow, kModuleRow, kWindowRow, kWindowInputsRow, kWindowClicksRow,
+    kWindowMemoryRow, kWindowCostRow;                       // rows_window.cpp

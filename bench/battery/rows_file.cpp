@@ -49,7 +49,7 @@ std::string lower(std::string text) {
 Found file_row(ModuleSubject& s, size_t) {
   const PeFile& pe = s.pe;
   std::vector<std::string> wrong;
-  if (s.not_loaded_row == "file") wrong.push_back(s.not_loaded);
+  if (s.not_loaded_row == &kFileRow) wrong.push_back(s.not_loaded);
   for (const PeExport& e : pe.exports)
     if (e.name != "ImportTable" && e.name != "Linkage")
       wrong.push_back("exports " + (e.name.empty() ? "ordinal " + std::to_string(e.ordinal) : e.name) +
@@ -92,7 +92,7 @@ Found imports_row(ModuleSubject& s, size_t) {
   }
   if (list.empty()) list = "nothing";
   const CheckFigures figures = {{"dlls", double(pe.imports.size())}, {"functions", functions}};
-  if (s.not_loaded_row == "imports") return {Fail, s.not_loaded + " (imports: " + list + ")", figures};
+  if (s.not_loaded_row == &kImportsRow) return {Fail, s.not_loaded + " (imports: " + list + ")", figures};
   if (!runtime.empty())
     return {Fail, "imports " + runtime + ", a C/C++ runtime that a plain Windows 95 does not have; link the "
                   "runtime in statically or do without it (imports: " + list + ")", figures};
@@ -108,7 +108,7 @@ Found relocation_row(ModuleSubject& s, size_t) {
   const std::string no_table = "no relocation table: Windows cannot load it anywhere but at 0x" + hex8(base) +
                                ", which another gauge in the panel may hold";
   CheckFigures figures = {{"preferred_base", base}, {"relocation_bytes", size}};
-  if (s.not_loaded_row == "relocation") return {Fail, s.not_loaded, figures};
+  if (s.not_loaded_row == &kRelocationRow) return {Fail, s.not_loaded, figures};
   if (!s.module) return size ? Found{CheckRow::NotRun, s.not_run(), figures} : Found{Fail, no_table, figures};
   const LoadResult moved = s.open(true);
   if (!moved) {

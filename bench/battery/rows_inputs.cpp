@@ -72,7 +72,7 @@ Found inputs_row(ModuleSubject& s, size_t index) {
   }
   // Every evaluation timed, for the cost row: its trend from the random
   // draws on.
-  s.set_fact(timed_fact(index), encode(time_calls(r.timed, size_t(r.own_tried))));
+  s.keep_timed(index, time_calls(r.timed, size_t(r.own_tried)));
   const CheckFigures figures = {{"evaluations", double(r.cases)},
                                 {"own_values", double(own.found)},
                                 {"compares_traced", double(solved.compares)},
@@ -207,4 +207,4 @@ bool shows_without_input(ModuleSubject& s, size_t index, const std::string& faul
 
 }  // namespace
 
-const RowDef kInputsRow = {"inputs", "every variable it reads, fuzzed for --seconds (10)", RowOn::Gauge, true, false, inputs_row, nullptr};
+const RowDef kInputsRow = {"inputs", "every variable it reads, its own values and those its compares solve for, then fuzzed for --seconds", RowOn::Gauge, true, false, inputs_row, nullptr};

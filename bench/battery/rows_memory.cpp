@@ -149,7 +149,7 @@ Found cost_row(ModuleSubject& s, size_t index) {
   const std::string problem = s.new_problem();
   if (!problem.empty() || !own.count)
     return {Fail, problem.empty() ? "no frame finished" : problem, {{"frames", double(own.count)}}, {}, problem};
-  const CostRuling r = rule_cost(own, decode_timed(s.fact(timed_fact(index))), 1);
+  const CostRuling r = rule_cost(own, s.timed(index), 1);
   char line[200];
   std::snprintf(line, sizeof line, "median frame %.3f ms over %ld frames (update and callbacks), %.1f%% of "
                 "the host's %.0f ms frame period", own.median_ms, own.count, 100 * own.median_ms / kHostFramePeriodMs,
@@ -159,5 +159,5 @@ Found cost_row(ModuleSubject& s, size_t index) {
 
 }  // namespace
 
-const RowDef kMemoryRow = {"memory", "heap, committed memory, GDI and USER objects, handles over 2000 frames, 500 clicks of each area, 32 installs, 16 loads", RowOn::Gauge, true, true, memory_row, nullptr};
-const RowDef kCostRow = {"cost", "the median, the worst and the trend of its frames and the inputs row's evaluations against the host's 55 ms frame period", RowOn::Gauge, true, false, cost_row, nullptr};
+const RowDef kMemoryRow = {"memory", "heap, committed memory, GDI and USER objects and handles, over many frames, clicks of each area, installs and loads", RowOn::Gauge, true, true, memory_row, nullptr};
+const RowDef kCostRow = {"cost", "the median, the worst and the trend of its frames and the inputs row's evaluations against the host's frame period", RowOn::Gauge, true, false, cost_row, nullptr};

@@ -88,7 +88,6 @@ std::string WindowSubject::gauge_names() {
 namespace {
 
 constexpr CheckRow::Result Pass = CheckRow::Pass, Fail = CheckRow::Fail;
-constexpr const char* kWindowTimedFact = "timed#window";  // the inputs row's evaluations, for the cost row
 
 // Every problem of the window, one a line, in line order.
 Found panel_row(WindowSubject& w) {
@@ -151,7 +150,7 @@ Found inputs_row(WindowSubject& w) {
     cases += r.cases;
     const TimedCalls these = time_calls(r.timed, size_t(r.own_tried));
     timed = timed.count ? together(timed, these) : these;
-    w.runner.notes().set(kWindowTimedFact, encode(timed));
+    w.runner.notes().keep_timed(kWindowGauges, timed);
     if (r.failures || p.host.problems.size() > before) {
       // The gauge whose call met it, as the other rows name it.
       const std::string fault =
@@ -242,7 +241,7 @@ Found cost_row(WindowSubject& w) {
   w.trying("the whole window's frames, timed");
   for (int i = 0; i < 5; ++i) p.frame();  // warm-up
   const TimedCalls own = time_calls(time_frames([&] { p.frame(); }, window_frames(kCostFrames, gauges)));
-  CostRuling r = rule_cost(own, decode_timed(w.runner.notes().get(kWindowTimedFact)), int(gauges));
+  CostRuling r = rule_cost(own, w.runner.notes().timed(kWindowGauges), int(gauges));
   r.figures.push_back({"gauges", double(gauges)});
   if (const std::string fault = w.fault_since(before); !fault.empty()) return {Fail, fault, r.figures, {}, fault};
   char line[240];
@@ -256,12 +255,19 @@ Found cost_row(WindowSubject& w) {
 
 const RowDef kPanelRow = {"panel", "every line read; every module and gauge found; every gauge inside the window; "
                           "none overlapping", RowOn::Panel, false, false, nullptr, panel_row};
-const RowDef kWindowInputsRow = {"inputs", "each gauge fuzzed in turn, the others updated after each evaluation",
+// Said by the panel's check itself, only when a step of its own does not
+// end: a module's check, run as a program of its own, and the window
+// opened again for its rows.
+const RowDef kModuleRow = {"module", "each module's own check, a program of its own, reaches its verdict",
+                           RowOn::Step, false, false, nullptr, nullptr};
+const RowDef kWindowRow = {"window", "the window opens again for its own rows, its modules loaded and its gauges "
+                           "installed", RowOn::Step, false, false, nullptr, nullptr};
+const RowDef kWindowInputsRow = {"inputs", "each gauge fuzzed in turn for its share of --seconds, the others updated after each evaluation",
                                  RowOn::Window, true, false, nullptr, inputs_row};
 const RowDef kWindowClicksRow = {"clicks", "a click at the centre of each gauge reaches that gauge", RowOn::Window,
                                  true, false, nullptr, clicks_row};
 const RowDef kWindowMemoryRow = {"memory", "the whole window's frames take nothing they do not give back",
                                  RowOn::Window, true, false, nullptr, memory_row};
 const RowDef kWindowCostRow = {"cost", "the median, the worst and the trend of the whole window's frames and the "
-                               "inputs row's evaluations against the host's 55 ms",
+                               "inputs row's evaluations against the host's frame period",
                                RowOn::Window, true, false, nullptr, cost_row};

@@ -154,17 +154,6 @@ bool write_json(const std::string& path, const std::string& what, const std::str
   return std::fclose(f) == 0;
 }
 
-// The rows file a panel's check reads: the rows so far, then, at the end,
-// 0x1C and why the check could not go on (nothing: it reached its verdict).
-void write_rows(const std::string& path, const std::vector<CheckRow>& rows, const std::string* end) {
-  if (path.empty()) return;
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    const std::string text = encode_rows(rows) + (end ? "\x1c" + *end : "");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-  }
-}
-
 }  // namespace
 
 bool same_fault(const std::string& a, const std::string& b) {
@@ -190,12 +179,18 @@ bool same_fault(const std::string& a, const std::string& b) {
 
 Runner::Runner(const CheckSettings& s, std::string what, std::string subject)
     : settings(s), what_(std::move(what)), subject_(std::move(subject)) {
-  notes_.read();
+  if (notes_.read()) return;
+  CheckState& state = notes_.state();
+  if (!settings.handoff.empty()) read_state(settings.handoff, state);  // what a panel's check asks
+  state.seconds = settings.seconds, state.timeout_ms = settings.timeout_ms;
 }
 
-bool Runner::start() { return settings.json.empty() || notes_.said() || write(kUnfinished); }
+bool Runner::start() {
+  if (settings.json.empty() || notes_.state().said) return true;
+  return write_json(settings.json, what_, subject_, {}, kUnfinished);
+}
 
-Found Runner::result(const std::string& step, const std::function<Found()>& run,
+Found Runner::result(const CheckStep& step, const std::function<Found()>& run,
                      const std::function<Found(const std::string&, const std::string&)>& hung) {
   if (const Found* kept = notes_.kept(step)) return *kept;
   Found f;
@@ -211,22 +206,23 @@ Found Runner::result(const std::string& step, const std::function<Found()>& run,
 
 void Runner::said() {
   ++lines_;
-  if (lines_ > notes_.said()) notes_.said(lines_);
+  CheckState& state = notes_.state();
+  if (lines_ > state.said) state.said = uint32_t(lines_), notes_.save();
 }
 
 void Runner::say(const std::string& line) {
-  if (lines_ + 1 > notes_.said()) {  // else a worker before this one said it
+  if (lines_ + 1 > notes_.state().said) {  // else a worker before this one said it
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
   }
   said();
 }
 
-void Runner::add(const std::string& name, Found f, const std::string& gauge, const std::string& module) {
+void Runner::add(const RowDef& row, Found f, const std::string& gauge, const std::string& module) {
   // A fault an earlier row met in the same gauge is said as such; the
   // first to meet it says its likely cause.
   std::string same_as;
-  for (const CheckRow& r : rows_)
+  for (const CheckRow& r : rows())
     if (!f.fault.empty() && fault_key(r.fault) == fault_key(f.fault) && r.gauge == gauge && r.module == module &&
         same_as.empty())
       same_as = r.same_as.empty() ? r.name : r.same_as;
@@ -236,12 +232,13 @@ void Runner::add(const std::string& name, Found f, const std::string& gauge, con
     const size_t at = f.found.find(f.fault);
     if (at != std::string::npos) f.found.insert(at + f.fault.size(), std::string(" (likely cause: ") + cause + ")");
   }
-  add_ruled({name, f.result, f.found, gauge, f.figures, f.replay, f.fault, same_as, module});
+  add_ruled({row.name, f.result, f.found, gauge, f.figures, f.replay, f.fault, same_as, module});
 }
 
 void Runner::add_ruled(const CheckRow& row) {
-  rows_.push_back(row);
-  if (lines_ + 1 > notes_.said()) {
+  std::vector<CheckRow>& rows = notes_.state().rows;
+  if (++rows_ > rows.size()) rows.push_back(row);  // else a worker before this one ruled it
+  if (lines_ + 1 > notes_.state().said) {
     std::string found = row.found;  // a line each, under the first
     for (size_t at = 0; (at = found.find('\n', at)) != std::string::npos; at += 17) found.insert(at + 1, 16, ' ');
     std::printf("%s %-10s %s%s\n", CheckRow::kNames[row.result], row.name.c_str(),
@@ -249,13 +246,12 @@ void Runner::add_ruled(const CheckRow& row) {
     std::fflush(stdout);
   }
   said();
-  if (!settings.json.empty()) write(kUnfinished);
-  write_rows(settings.rows_file, rows_, nullptr);
+  write();
 }
 
 int Runner::verdict() {
   int failed = 0, warned = 0, again = 0, not_run = 0;
-  for (const CheckRow& r : rows_) {
+  for (const CheckRow& r : rows()) {
     failed += r.result == CheckRow::Fail, warned += r.result == CheckRow::Warn;
     again += r.result == CheckRow::Fail && !r.same_as.empty(), not_run += r.result == CheckRow::NotRun;
   }
@@ -266,9 +262,10 @@ int Runner::verdict() {
     std::printf("verdict: ready\n");
   else
     std::printf("verdict: not ready (%s)\n", why.c_str());
-  const std::string none;
-  write_rows(settings.rows_file, rows_, &none);
-  if (!settings.json.empty() && !write("")) {
+  notes_.state().end = CheckState::Verdict;
+  notes_.save();
+  write();
+  if (!settings.json.empty() && !write_json(settings.json, what_, subject_, rows(), "")) {
     std::fprintf(stderr, "error: cannot write the --json file %s\n", settings.json.c_str());
     return 2;
   }
@@ -277,38 +274,43 @@ int Runner::verdict() {
 
 int Runner::stop(const std::string& error, int status) {
   std::fprintf(stderr, "error: %s\n", error.c_str());
-  write_rows(settings.rows_file, rows_, &error);
-  if (!settings.json.empty()) write(error);
+  CheckState& state = notes_.state();
+  state.end = CheckState::Stopped, state.error = error;
+  notes_.save();
+  write();
   return status;
 }
 
-bool Runner::write(const std::string& error) const {
-  return write_json(settings.json, what_, subject_, rows_, error);
+// The files at every change: the --json file (saying the check has not
+// ended until it has) and the record handed back to a panel's check.
+void Runner::write() const {
+  const CheckState& state = notes_.state();
+  if (!settings.json.empty() && state.end != CheckState::Verdict)
+    write_json(settings.json, what_, subject_, state.rows, state.end == CheckState::Stopped ? state.error : kUnfinished);
+  if (!settings.handoff.empty()) write_state(settings.handoff, state);
 }
 
-void check_json_lost(const std::string& path, const std::string& what, const std::string& subject,
-                     const std::string& why) {
-  // The worker wrote the file again after each row: those rows stay.
-  FILE* f = std::fopen(path.c_str(), "r");
-  std::string text;
-  if (f) {
-    char block[4096];
-    for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, n);
-    std::fclose(f);
-  }
-  // The worker's file ends with its error and verdict: the reason goes
-  // there. A file the worker had not begun gets no rows.
-  const std::string marker = "\n  \"error\": ", error = std::string(kUnfinished) + ": " + why;
-  const size_t at = text.rfind(marker);
-  if (at == std::string::npos) {
-    write_json(path, what, subject, {}, error);
-    return;
-  }
-  text.replace(at, std::string::npos, marker + json_string(error) + ",\n  \"verdict\": \"not ready\"\n}\n");
-  if ((f = std::fopen(path.c_str(), "w"))) {
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-  }
+void check_lost(const CheckSettings& settings, const std::string& what, const std::string& subject,
+                const std::string& why, const std::string& notes) {
+  CheckState state;
+  decode(notes, state);  // none yet: a worker lost before its first row
+  state.end = CheckState::Stopped;
+  state.error = std::string(kUnfinished) + ": " + why;
+  if (!settings.json.empty()) write_json(settings.json, what, subject, state.rows, state.error);
+  if (!settings.handoff.empty()) write_state(settings.handoff, state);
+}
+
+HandedBack handed_back(const CheckState& state, bool read, const std::string& module) {
+  HandedBack back;
+  back.rows = state.rows;
+  for (CheckRow& row : back.rows) row.module = module;
+  back.ended = read && state.end == CheckState::Verdict;
+  if (back.ended) return back;
+  const std::string why = !read                               ? "its check handed back no record of its own"
+                          : state.end == CheckState::Stopped ? state.error
+                                                             : std::string(kUnfinished);
+  back.unfinished = {CheckRow::Fail, module + " cannot be checked: " + why, {}, {}, why};
+  return back;
 }
 
 bool check_json_refused(const std::string& path, const std::string& what, const std::string& subject,

@@ -15,10 +15,10 @@
 #include "bench/battery/row.h"
 
 struct CheckSettings {
-  double seconds = 10;         // how long the inputs are fuzzed, per gauge
-  uint32_t timeout_ms = 5000;  // one call into the module
-  std::string json;            // --json FILE: the rows for a program; empty for none
-  std::string rows_file;       // the rows for a panel's check that runs this one in a worker
+  double seconds = kDefaultSeconds;  // how long the inputs are fuzzed, per gauge
+  uint32_t timeout_ms = kDefaultTimeoutSeconds * 1000;  // one call into the module
+  std::string json;     // --json FILE: the rows for a program; empty for none
+  std::string handoff;  // the record a panel's check that runs this one reads back (--handoff FILE)
 };
 
 class Runner {
@@ -32,13 +32,13 @@ class Runner {
   // The result of a step: kept by a worker before, the call that did not
   // return in it (`hung` makes the row, given the call and what was
   // tried), or found now by `run` and kept.
-  Found result(const std::string& step, const std::function<Found()>& run,
+  Found result(const CheckStep& step, const std::function<Found()>& run,
                const std::function<Found(const std::string& call, const std::string& trying)>& hung);
   // Before a call that may not return: what is being tried.
   void trying(const std::string& what) const { notes_.trying(what); }
 
   // A row, said once however many workers the check takes.
-  void add(const std::string& name, Found found, const std::string& gauge = "", const std::string& module = "");
+  void add(const RowDef& row, Found found, const std::string& gauge = "", const std::string& module = "");
   // A row as another worker ruled it (a module's check run on its own).
   void add_ruled(const CheckRow& row);
   // A line that is no row ("module vaneo2.gau:"), said once.
@@ -51,16 +51,16 @@ class Runner {
   int stop(const std::string& error, int status);
 
   CheckNotes& notes() { return notes_; }
-  const std::vector<CheckRow>& rows() const { return rows_; }
+  const std::vector<CheckRow>& rows() const { return notes_.state().rows; }
   const CheckSettings settings;
 
  private:
   void said();
-  bool write(const std::string& error) const;
+  void write() const;
 
   std::string what_, subject_;
-  std::vector<CheckRow> rows_;
-  size_t lines_ = 0;  // rows and other lines said so far, by this worker and those before
+  size_t lines_ = 0;  // rows and other lines said so far by this worker
+  size_t rows_ = 0;   // rows ruled so far by this worker (those before it ruled the first of them too)
   CheckNotes notes_;
 };
 
@@ -71,12 +71,22 @@ class Runner {
 // a call that did not return ran.
 bool same_fault(const std::string& a, const std::string& b);
 
-// The --json file when the worker ended before the verdict: the rows it
-// wrote stay, and the error says why (`subject` as given, for a file the
-// worker had not begun).
-void check_json_lost(const std::string& path, const std::string& what, const std::string& subject,
-                     const std::string& why);
+// The check's worker ended before its verdict, for `why`, leaving `notes`
+// (its record, check_state.h): the --json file and the record handed back
+// to a panel's check say so, with the rows ruled before.
+void check_lost(const CheckSettings& settings, const std::string& what, const std::string& subject,
+                const std::string& why, const std::string& notes);
 // The --json file of a check that never started (a wrong command line): no
 // rows, the error, and "not ready", in place of any older file.
 bool check_json_refused(const std::string& path, const std::string& what, const std::string& subject,
                         const std::string& error);
+
+// A module's check as a panel's check ran it, from the record it handed
+// back (`read`: whether there was one): its rows, each about `module`, and
+// when it did not reach its verdict, the FAIL of the module row saying why.
+struct HandedBack {
+  std::vector<CheckRow> rows;
+  bool ended = false;  // with its verdict; else `unfinished` is the module row's
+  Found unfinished = {CheckRow::Pass, ""};
+};
+HandedBack handed_back(const CheckState& state, bool read, const std::string& module);

@@ -263,5 +263,5 @@ std::string ModuleSubject::linkage_problem(size_t index) const {
 
 std::string ModuleSubject::not_run() const {
   return "not run: " + (not_loaded.empty() ? "the module does not load"
-                                           : not_loaded_why + " (the " + not_loaded_row + " row says why)");
+                                           : not_loaded_why + " (the " + not_loaded_row->name + " row says why)");
 }

@@ -64,9 +64,10 @@ class ModuleSubject {
   // What a row that drives the module says when it does not load.
   std::string not_run() const;
   void trying(const std::string& what) const { runner_.trying(what); }
-  // What a row leaves for a later one, kept when a new worker goes on.
-  void set_fact(const std::string& name, const std::string& value) { runner_.notes().set(name, value); }
-  std::string fact(const std::string& name) const { return runner_.notes().get(name); }
+  // The inputs row's evaluations of the gauge at `index`, timed, left for
+  // the cost row (kept when a new worker goes on); none yet: count 0.
+  void keep_timed(size_t index, const TimedCalls& timed) { runner_.notes().keep_timed(uint32_t(index), timed); }
+  TimedCalls timed(size_t index) const { return runner_.notes().timed(uint32_t(index)); }
   // A row says what it tries itself; else its updates are counted.
   void notes_inputs() { inputs_noted_ = true; }
   void begin_row();
@@ -90,9 +91,9 @@ class ModuleSubject {
   std::string one_load;
   bool load_used = false;        // a row of this worker has run on its one load
   // When the module does not load: why ("Windows refused to load it: ..."),
-  // in short ("Windows refused to load it"), and the row of the file the
-  // reason is about.
-  std::string not_loaded, not_loaded_why, not_loaded_row;
+  // in short ("Windows refused to load it"), and the row that says it.
+  std::string not_loaded, not_loaded_why;
+  const RowDef* not_loaded_row = nullptr;
   const CheckSettings& settings;
 
  private:
@@ -117,7 +118,4 @@ class RecordWatch {
 };
 
 std::string hex8(uint32_t v);
-// The fact the inputs row leaves for the cost row: its evaluations of the
-// gauge at `index`, timed (TimedCalls, encoded).
-inline std::string timed_fact(size_t index) { return "timed#" + std::to_string(index); }
 inline uint32_t word_of(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }

@@ -2,8 +2,9 @@
 // check itself, run by this worker as programs of their own, as many at
 // once as the machine has cores: each has its own supervisor, so a call
 // that does not return in one is that module's row, and a module's state
-// cannot reach another's. Each hands back its rows in a file (check
-// --rows FILE), read here in the order the window names the modules.
+// cannot reach another's. Each is asked what to check, and hands back its
+// rows and how it ended, in one record (check_state.h; check --handoff
+// FILE), read here in the order the window names the modules.
 #include "bench/battery/window_check.h"
 
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/battery/check_state.h"
 #include "bench/battery/notes.h"
 #include "bench/battery/row.h"
 #include "bench/core/supervisor.h"
@@ -21,16 +23,16 @@ namespace {
 
 constexpr CheckRow::Result Pass = CheckRow::Pass, Fail = CheckRow::Fail;
 
-// One module's check, as a program of its own.
+// One module's check, as a program of its own, and the record it hands
+// back: asked in it what to check, and answered.
 struct ModuleRun {
-  std::string path;       // the module's file
+  std::string path;                 // the module's file
   std::vector<std::string> gauges;  // those of its gauges the window names
-  std::string rows_file;  // its rows, as it writes them
-  std::string out_file;   // what it prints
+  std::string file;                 // the record
   HANDLE process = nullptr;
 };
 
-// The files of this check's module runs: named once and kept in the
+// The records of this check's module runs: named once and kept in the
 // notes, so that a worker started anew after a hang reads them again.
 std::string run_files_base() {
   char dir[MAX_PATH];
@@ -41,11 +43,15 @@ std::string run_files_base() {
   return dir + std::string(name);
 }
 
+// What the panel's check asks: the gauges, its own --seconds and
+// --timeout. The module's check writes its answer over it as it goes.
 bool start(ModuleRun& run, const CheckSettings& settings) {
-  run.process = start_bench(" check \"" + run.path + "\" --seconds " + std::to_string(settings.seconds) + " --timeout " +
-                                std::to_string(std::max<uint32_t>(1, settings.timeout_ms / 1000)) + " --rows \"" +
-                                run.rows_file + "\" --only \"" + join(run.gauges, "|", "|") + "\"",
-                            run.out_file);
+  CheckState asked;
+  asked.gauges = run.gauges;
+  asked.seconds = settings.seconds;
+  asked.timeout_ms = settings.timeout_ms;
+  if (!write_state(run.file, asked)) return false;
+  run.process = start_bench(" check \"" + run.path + "\" --handoff \"" + run.file + "\"", "NUL");
   return run.process != nullptr;
 }
 
@@ -73,21 +79,11 @@ void run_all(std::vector<ModuleRun>& runs, const CheckSettings& settings) {
 void add_module_rows(Runner& runner, const ModuleRun& run) {
   runner.say("module " + run.path + ", " + (run.gauges.size() == 1 ? "gauge " : "gauges ") +
              join(run.gauges, ", ", " and ") + ":");
-  const std::string text = read_file(run.rows_file);
-  const size_t end = text.find('\x1c');
-  for (CheckRow row : decode_rows(text.substr(0, end))) {
-    row.module = run.path;
-    runner.add_ruled(row);
-  }
-  if (end != std::string::npos && end + 1 == text.size()) return;  // its verdict
-  std::string why = end != std::string::npos ? text.substr(end + 1) : "";
-  if (why.empty()) {  // its worker ended: the supervisor's last "fault:" line says why
-    const std::string out = read_file(run.out_file);
-    const size_t fault = out.rfind("fault: ");
-    why = fault == std::string::npos ? "its check ended before its verdict"
-                                     : out.substr(fault + 7, out.find('\n', fault) - fault - 7);
-  }
-  runner.add("module", {Fail, run.path + " cannot be checked: " + why, {}, {}, why}, "", run.path);
+  CheckState ran;
+  const bool read = read_state(run.file, ran);
+  const HandedBack back = handed_back(ran, read, run.path);
+  for (const CheckRow& row : back.rows) runner.add_ruled(row);
+  if (!back.ended) runner.add(kModuleRow, back.unfinished, "", run.path);
 }
 
 // The window's rows when no gauge of it is drawn: each said not run, no
@@ -95,20 +91,13 @@ void add_module_rows(Runner& runner, const ModuleRun& run) {
 void say_not_run(Runner& runner) {
   for (const RowDef* row : check_rows())
     if (row->on == RowOn::Window)
-      runner.add_ruled({row->name, CheckRow::NotRun, "not run: no gauge of the window is drawn (the panel row says why)"});
+      runner.add(*row, {CheckRow::NotRun, "not run: no gauge of the window is drawn (the panel row says why)"});
 }
-
-constexpr const char* kHangs = "window hangs";
 
 }  // namespace
 
 bool carry_hangs(CheckNotes& notes, bool hung_here, std::vector<panel::Hang>& hangs) {
-  hangs.clear();
-  const std::string kept = notes.get(kHangs);
-  for (size_t at = 0, mid, end; (mid = kept.find('\x1d', at)) != std::string::npos &&
-                                 (end = kept.find('\x1d', mid + 1)) != std::string::npos;
-       at = end + 1)
-    hangs.push_back({kept.substr(at, mid - at), kept.substr(mid + 1, end - mid - 1)});
+  hangs = notes.state().hangs;
   if (!hung_here) return true;
   const std::string place = notes.hung_trying();
   const bool known = std::any_of(hangs.begin(), hangs.end(), [&](const panel::Hang& h) { return h.place == place; });
@@ -120,14 +109,14 @@ bool carry_hangs(CheckNotes& notes, bool hung_here, std::vector<panel::Hang>& ha
 }
 
 void keep_hangs(CheckNotes& notes, const std::vector<panel::Hang>& hangs) {
-  std::string text;
-  for (const panel::Hang& h : hangs) text += h.place + "\x1d" + h.call + "\x1d";
-  notes.set(kHangs, text);
+  notes.state().hangs = hangs;
+  notes.save();
 }
 
 int check_window(WindowSubject& w) {
   Runner& runner = w.runner;
   CheckNotes& notes = runner.notes();
+  CheckState& state = notes.state();
   auto hung = [&](const std::string& call, const std::string& tried) {
     return Found{Fail, call + (tried.empty() ? "" : " (" + tried + ")"), {}, {}, call};
   };
@@ -135,29 +124,30 @@ int check_window(WindowSubject& w) {
   // closing it unloads them: a call there that does not return is left out
   // of the window from then on (the panel row names it). One the window
   // cannot leave out stops it being opened again.
-  const std::string& hung_in = notes.hung_step();
-  const bool window_step = hung_in == "open" || hung_in == "open again" || hung_in == "close" || hung_in == "close again";
-  if (!carry_hangs(notes, window_step, w.hangs)) notes.set("unopened", notes.hung());
+  const CheckStep::Kind hung_in = notes.hung_step().kind;
+  const bool window_step = hung_in == CheckStep::Open || hung_in == CheckStep::OpenAgain ||
+                           hung_in == CheckStep::Close || hung_in == CheckStep::CloseAgain;
+  if (!carry_hangs(notes, window_step, w.hangs)) state.unopened = notes.hung(), notes.save();
   std::string fatal;
-  auto open = [&](const char* step) {
-    if (!notes.get("unopened").empty()) return false;
-    notes.under(step);
+  auto open = [&](CheckStep::Kind step) {
+    if (!state.unopened.empty()) return false;
+    notes.under({step});
     const bool opened = w.open(fatal);
-    notes.under("");
+    notes.under({});
     return opened;
   };
-  auto close = [&](const char* step) {
-    notes.under(step);
+  auto close = [&](CheckStep::Kind step) {
+    notes.under({step});
     w.close();
-    notes.under("");
+    notes.under({});
   };
-  if (!open("open")) {
-    if (notes.get("unopened").empty()) return fatal.empty() ? 2 : runner.stop(fatal, 2);
-    runner.add("panel", {Fail, "as the window was opened, its modules loaded and its gauges installed, " +
-                                   notes.get("unopened"), {}, {}, notes.get("unopened")});
+  if (!open(CheckStep::Open)) {
+    if (state.unopened.empty()) return fatal.empty() ? 2 : runner.stop(fatal, 2);
+    runner.add(kPanelRow, {Fail, "as the window was opened, its modules loaded and its gauges installed, " +
+                                     state.unopened, {}, {}, state.unopened});
     return runner.verdict();
   }
-  runner.add("panel", runner.result("panel", [&] { return kPanelRow.window_run(w); }, hung));
+  runner.add(kPanelRow, runner.result(row_step(kPanelRow), [&] { return kPanelRow.window_run(w); }, hung));
   const bool none_drawn = w.drawn().empty();
 
   // The modules found, each once, checked side by side: the gauges of
@@ -171,35 +161,31 @@ int check_window(WindowSubject& w) {
         names.push_back(slot.gauge ? slot.gauge->name() : slot.line.gauge);
     if (!w.panel->modules[i].path.empty() && !names.empty()) runs.push_back({w.panel->modules[i].path, names});
   }
-  close("close");  // the window's own modules go before theirs are loaded
-  const Found base = runner.result("modules", [&] {
-    const std::string b = run_files_base();
-    for (size_t i = 0; i < runs.size(); ++i)
-      runs[i].rows_file = b + std::to_string(i) + ".rows", runs[i].out_file = b + std::to_string(i) + ".out";
+  close(CheckStep::Close);  // the window's own modules go before theirs are loaded
+  runner.result({CheckStep::Modules}, [&] {
+    state.run_files = run_files_base();
+    for (size_t i = 0; i < runs.size(); ++i) runs[i].file = state.run_files + std::to_string(i) + ".state";
     run_all(runs, runner.settings);
-    return Found{Pass, b};
+    return Found{Pass, ""};
   }, hung);
   for (size_t i = 0; i < runs.size(); ++i) {
-    runs[i].rows_file = base.found + std::to_string(i) + ".rows";
-    runs[i].out_file = base.found + std::to_string(i) + ".out";
+    runs[i].file = state.run_files + std::to_string(i) + ".state";
     add_module_rows(runner, runs[i]);
   }
 
   runner.say("the window together:");
   if (none_drawn) {
     say_not_run(runner);
-  } else if (open("open again")) {
+  } else if (open(CheckStep::OpenAgain)) {
     for (const RowDef* row : check_rows()) {
       if (row->on != RowOn::Window) continue;
-      runner.add(row->name, runner.result(std::string("window ") + row->name, [&] { return row->window_run(w); },
-                                          hung));
+      runner.add(*row, runner.result(row_step(*row), [&] { return row->window_run(w); }, hung));
     }
-  } else if (!notes.get("unopened").empty()) {
-    runner.add("window", {Fail, "as the window was opened again, " + notes.get("unopened"), {}, {},
-                          notes.get("unopened")});
+  } else if (!state.unopened.empty()) {
+    runner.add(kWindowRow, {Fail, "as the window was opened again, " + state.unopened, {}, {}, state.unopened});
   }
-  close("close again");
+  close(CheckStep::CloseAgain);
   const int status = runner.verdict();
-  for (const ModuleRun& run : runs) DeleteFileA(run.rows_file.c_str()), DeleteFileA(run.out_file.c_str());
+  for (const ModuleRun& run : runs) DeleteFileA(run.file.c_str());
   return status;
 }

@@ -14,13 +14,24 @@
 #include <string>
 #include <vector>
 
+#include "bench/battery/check_state.h"
 #include "bench/battery/module_check.h"
 #include "bench/commands/command.h"
 
 int command_check(int, char** argv, const Options& options) {
   GaugeName named;
   const std::string wrong_name = gauge_name_problem(argv[2], named);
-  Runner runner({options.seconds, options.timeout_ms, options.json, options.rows}, "module", named.module);
+  // A panel's check that runs this one asks, in the record it hands over,
+  // for the gauges its window names, with its own settings.
+  CheckState asked;
+  if (!options.handoff.empty() && !read_state(options.handoff, asked)) {
+    std::fprintf(stderr, "error: --handoff %s is not a record a panel's check wrote\n", options.handoff.c_str());
+    return 2;
+  }
+  const bool handed = !options.handoff.empty();
+  Runner runner({handed ? asked.seconds : options.seconds, handed ? asked.timeout_ms : options.timeout_ms,
+                 options.json, options.handoff},
+                "module", named.module);
   // The file is written at every end, and first of all: a path it cannot
   // write is found before the run, and an older file never stands for this
   // check. Until the verdict it says the check has not ended.
@@ -29,13 +40,7 @@ int command_check(int, char** argv, const Options& options) {
     return 2;
   }
   if (!wrong_name.empty()) return runner.stop(wrong_name, 2);
-  // A panel's check names the gauges its window uses, apart by '|'.
-  std::vector<std::string> gauges;
+  std::vector<std::string> gauges = runner.notes().state().gauges;
   if (!named.gauge.empty()) gauges.push_back(named.gauge);
-  for (size_t from = 0; !options.only.empty() && from <= options.only.size();) {
-    const size_t bar = std::min(options.only.find('|', from), options.only.size());
-    gauges.push_back(options.only.substr(from, bar - from));
-    from = bar + 1;
-  }
   return check_module(named.module, gauges, runner);
 }

@@ -13,11 +13,10 @@
 
 struct Options {
   int scale = 1;                // --scale N: pictures enlarged N times
-  uint32_t timeout_ms = 5000;   // --timeout SECONDS: one call into the module
-  double seconds = 10;          // --seconds S: how long check fuzzes the inputs
+  uint32_t timeout_ms = kDefaultTimeoutSeconds * 1000;  // --timeout SECONDS: one call into the module
+  double seconds = kDefaultSeconds;  // --seconds S: how long check fuzzes the inputs
   std::string json;             // --json FILE: check's rows for a program
-  std::string rows;             // --rows FILE: check's rows for the panel's check that runs it
-  std::string only;             // --only A|B: the gauges of the module that panel's check checks
+  std::string handoff;          // --handoff FILE: what a panel's check asks of this module's, and its answer
   std::string window;           // --window NN: panel's window, as written
   std::string gauges;           // --gauges DIR: where panel finds the modules
   bool smooth = false;          // --smooth: panel's gauges scaled by area

@@ -73,10 +73,10 @@ void print_usage(FILE* to) {
   for (const Command& c : kCommands)
     std::fprintf(to, "%s bench %s %s\n", &c == kCommands ? "usage:" : "      ", c.name, c.usage);
   std::fprintf(to,
-               "       --timeout SECONDS: how long one call into the module may take (5)\n"
-               "       --seconds S: how long check fuzzes the inputs (10; 0.1 to 3600, as 0.5)\n"
+               "       --timeout SECONDS: how long one call into the module may take (%d)\n"
+               "       --seconds S: how long check fuzzes the inputs (%g; 0.1 to 3600, as 0.5)\n"
                "variables, by name in any case or by token number:\n%s",
-               known_variables().c_str());
+               kDefaultTimeoutSeconds, kDefaultSeconds, known_variables().c_str());
 }
 
 int usage() {
@@ -168,7 +168,7 @@ bool take_flag(int& argc, char** argv, const char* name) {
 // The options, taken out of the arguments; false with `problem` saying
 // what is wrong with one.
 bool take_options(int& argc, char** argv, Options& options, std::string& problem) {
-  int timeout = 5;
+  int timeout = kDefaultTimeoutSeconds;
   // --window NN: up to three digits, as [Window999].
   const auto window = [&](const std::string& text) {
     if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -180,8 +180,7 @@ bool take_options(int& argc, char** argv, Options& options, std::string& problem
       !take_number(argc, argv, "--timeout", 3600, timeout, problem) ||
       !take_seconds(argc, argv, options.seconds, problem) ||
       !take(argc, argv, "--json", "a file name", options.json, problem) ||
-      !take(argc, argv, "--rows", "a file name", options.rows, problem) ||
-      !take(argc, argv, "--only", "gauge names", options.only, problem) ||
+      !take(argc, argv, "--handoff", "a file name", options.handoff, problem) ||
       !take_parsed(argc, argv, "--window", "the NN of [WindowNN], a whole number from 0", window, problem) ||
       !take(argc, argv, "--gauges", "a folder", options.gauges, problem) ||
       !take(argc, argv, "--with", "gauge names, as A,B", options.with, problem))
@@ -234,6 +233,12 @@ int read_command_line(int& argc, char** argv, Options& options, const Command*& 
   for (int i = 1; i < argc; ++i)
     if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "help")) {
       print_usage(stdout);
+      // For a check, what each of its rows checks.
+      for (int j = 1; j < argc; ++j)
+        if (!std::strcmp(argv[j], "check")) {
+          std::printf("\n%s", describe_rows().c_str());
+          break;
+        }
       return 0;
     }
   const JsonFile json = json_file(argc, argv);
@@ -247,6 +252,8 @@ int read_command_line(int& argc, char** argv, Options& options, const Command*& 
     if (!json.path.empty()) check_json_refused(json.path, json.what, json.subject, "no command");
     return usage();
   }
+  if (!options.handoff.empty() && std::strcmp(argv[1], "check"))
+    return refuse("--handoff is for bench check, as a panel's check runs it");
   if (options.smooth && std::strcmp(argv[1], "panel"))
     return refuse("--smooth is for bench panel's draw and view");
   if (!options.with.empty() && std::strcmp(argv[1], "dump")) return refuse("--with is for bench dump");
@@ -283,12 +290,13 @@ int supervise(int argc, char** argv, const Options& options) {
   const bool panel_check = panel && !std::strcmp(argv[3], "check");
   if (panel && !panel_check) return bench_supervise(AfterHang::Resume);
   if (!check && !panel_check) return bench_supervise();
-  std::function<void(const std::string&)> lost;
+  std::function<void(const std::string&, const std::string&)> lost;
   GaugeName named{argv[2], ""};
   if (check) gauge_name_problem(argv[2], named);
-  if (!options.json.empty())
-    lost = [json = options.json, what = check ? "module" : "panel", subject = named.module](const std::string& why) {
-      check_json_lost(json, what, subject, why);
+  if (!options.json.empty() || !options.handoff.empty())
+    lost = [settings = CheckSettings{options.seconds, options.timeout_ms, options.json, options.handoff},
+            what = check ? "module" : "panel", subject = named.module](const std::string& why, const std::string& notes) {
+      check_lost(settings, what, subject, why, notes);
     };
   return bench_supervise(AfterHang::Resume, lost);
 }

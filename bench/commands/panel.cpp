@@ -63,7 +63,7 @@ bool leave_out_hangs(CheckNotes& notes, panel::Panel& p) {
     std::printf("fault: %s\nFAULTS FOUND\n", notes.hung().c_str());
     return false;
   }
-  notes.under("window");
+  notes.under({CheckStep::Open});
   p.entering = [&notes](const std::string& place) { notes.trying(place); };
   return true;
 }

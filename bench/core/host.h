@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/core/command_line.h"
 #include "bench/core/protocol.h"
 
 class Module;
@@ -118,7 +119,7 @@ class Host {
   BenchCall call(Module& module, const char* what, const void* routine, const uint32_t* args,
                  uint32_t arg_bytes, int expect_popped, Returns returns = Returns::Double,
                  bool leaf = true);
-  uint32_t timeout_ms = 5000;    // timed in a worker (supervisor.h)
+  uint32_t timeout_ms = kDefaultTimeoutSeconds * 1000;  // timed in a worker (supervisor.h)
   // Exception flags a callback leaves raised are no fault of a module (hosts
   // do not look); our own gauges' tests ask for none, as a property of ours.
   bool flags_are_faults = false;

@@ -118,7 +118,8 @@ std::string read_file(const std::string& path) {
   return text;
 }
 
-int bench_supervise(AfterHang after_hang, const std::function<void(const std::string&)>& lost) {
+int bench_supervise(AfterHang after_hang,
+                    const std::function<void(const std::string&, const std::string&)>& lost) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0,
                                       sizeof(WatchState), nullptr);
@@ -143,7 +144,7 @@ int bench_supervise(AfterHang after_hang, const std::function<void(const std::st
   // A resumed check goes on from the row after the one that hung, so it
   // ends; the limit is for a worker that would not.
   constexpr int kMostRestarts = 100;
-  std::memset(state, 0, sizeof *state);
+  // A new mapping is all zeros: no notes, nothing tried.
   // Every worker is in a job that ends with this process, however it ends
   // (Ctrl-C, a TERM signal under Wine, the task manager): a worker, and the
   // window it shows, never outlives its supervisor. This process joins the
@@ -161,7 +162,7 @@ int bench_supervise(AfterHang after_hang, const std::function<void(const std::st
   }
   const bool joined = job && AssignProcessToJobObject(job, GetCurrentProcess());
   for (int restarts = 0;; ++restarts) {
-    std::memset(state, 0, offsetof(WatchState, notes));
+    std::memset(state, 0, offsetof(WatchState, trying));
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi;
@@ -211,7 +212,7 @@ int bench_supervise(AfterHang after_hang, const std::function<void(const std::st
       CloseHandle(pi.hProcess);
       if (after_hang != AfterHang::Resume || restarts == kMostRestarts) std::printf("fault: %s\n", line);
       if (after_hang == AfterHang::End || restarts == kMostRestarts) {
-        if (lost) lost(line);
+        if (lost) lost(line, std::string(state->notes, size_t(state->notes_size)));
         return std::printf("FAULTS FOUND\n"), 1;
       }
       SetEnvironmentVariableA("BENCH_HUNG", line);
@@ -241,7 +242,7 @@ int bench_supervise(AfterHang after_hang, const std::function<void(const std::st
         std::snprintf(line, sizeof line, "the bench's worker ended before its report, outside any call into the "
                       "module (exit status 0x%08lX)", static_cast<unsigned long>(code));
       std::printf("fault: %s\nFAULTS FOUND\n", line);
-      if (lost) lost(line);
+      if (lost) lost(line, std::string(state->notes, size_t(state->notes_size)));
       return 1;
     }
     return int(code);

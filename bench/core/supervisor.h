@@ -21,10 +21,10 @@ enum class AfterHang { End, Restart, Resume };
 
 // main() returns bench_supervise() unless bench_is_worker() says this is
 // the worker. `lost`, if given, is told the fault when the worker ends
-// before its report and is not started again (check finishes its --json
-// file with it).
+// before its report and is not started again, with the worker's notes as
+// it left them (check writes its --json file from them).
 int bench_supervise(AfterHang after_hang = AfterHang::End,
-                    const std::function<void(const std::string&)>& lost = {});
+                    const std::function<void(const std::string& why, const std::string& notes)>& lost = {});
 bool bench_is_worker(int& argc, char** argv);
 // The worker's report is complete: the supervisor takes an end without this
 // as the module's doing.
@@ -58,8 +58,11 @@ struct WatchState {
   volatile DWORD timeout;   // ms it may take
   char names[kMaxCallDepth + 1][96];
   // The work's own, kept from one worker to the next after a hang (the
-  // supervisor clears it only at the start): what check has found so far
-  // and what it was trying.
-  char notes[64 * 1024];
+  // supervisor clears it only at the start): what the work was trying when
+  // a call did not return, and its notes (`notes_size` bytes: what a check
+  // has found so far).
+  char trying[4096];
+  volatile LONG notes_size;
+  char notes[1 << 20];
 };
 WatchState* worker_watch();  // null outside a worker
