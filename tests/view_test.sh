@@ -374,7 +374,7 @@ if [ "$part" = screen ]; then
     server=$(server_pids)
     WINE_DISPLAY=":$(cat "$work/other")" bash "$root/scripts/wine-session.sh" start 2>"$work/other.err" ||
       fail "wine-session.sh start for another display failed: $(cat "$work/other.err")"
-    [ "$(server_pids)" = "$server" ] && xdotool getwindowname "$wid" >/dev/null 2>&1 && ok ||
+    [ -n "$server" ] && [ "$(server_pids)" = "$server" ] && xdotool getwindowname "$wid" >/dev/null 2>&1 && ok ||
       fail "a start for another display ended the session at work"
     grep -qx "wine-session: the Wine session in $WINEPREFIX was booted on display $WINE_DISPLAY, and a program" \
       "$work/other.err" && ok || fail "a start for another display did not say why it kept the session: $(cat "$work/other.err")"
