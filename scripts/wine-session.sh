@@ -18,6 +18,14 @@
 #   wine-session.sh stop    stop the session, whoever started it
 #   wine-session.sh make    only make the prefix, if it is new
 # Any other exit status: Wine would not start, and the message says why.
+#
+# Wine reads the screen's size once, as the session boots, from the display
+# it boots on (1024 x 768 with none), and gives every program of the
+# session that size, its windows held within it. So a caller with a
+# display (DISPLAY, from WINE_DISPLAY) gets a session booted on that
+# display: one that is up for another display, or for none, is stopped and
+# booted again when no program is at work in it; one that is at work is
+# left alone, and the caller is told.
 here=${0%/*}; [ "$here" = "$0" ] && here=.
 source "$here/wine-env.sh"
 # A boot whose processes have used no processor time for this long is
@@ -61,6 +69,45 @@ session_pids() {
     case ${args[0]-} in */wine* | */qemu-i386* | [A-Za-z]:\\*) ;; *) continue ;; esac
     in_list "$dir/environ" "WINEPREFIX=$WINEPREFIX" && echo "${dir#/proc/}"
   done
+}
+
+# The display the session was booted on: "PID DISPLAY", the server's pid
+# first, so that a note left by a session that has ended (killed from
+# outside, say) is never taken for a new one's.
+display_note=$WINEPREFIX.session-display
+server_pid() {
+  local pid comm
+  for pid in $(session_pids); do
+    { read -r comm <"/proc/$pid/comm"; } 2>/dev/null || continue
+    case $comm in wineserver*) echo "$pid"; return ;; esac
+  done
+}
+note_display() { echo "$(server_pid) ${DISPLAY:-}" >"$display_note"; }
+booted_on() {  # where the session up was booted, in words
+  local pid= display=
+  { read -r pid display <"$display_note"; } 2>/dev/null
+  if [ -z "$pid" ] || [ "$pid" != "$(server_pid)" ]; then
+    echo "outside these scripts"
+  elif [ -z "$display" ]; then
+    echo "with no display"
+  else
+    echo "on display $display"
+  fi
+}
+# A program at work in the session: any process of it but the server,
+# Wine's own services and what a program that has ended may leave for a
+# moment (its console, a debugger).
+session_at_work() {
+  local pid comm
+  for pid in $(session_pids); do
+    { read -r comm <"/proc/$pid/comm"; } 2>/dev/null || continue
+    case $comm in
+      wineserver* | services.exe | plugplay.exe | svchost.exe | winedevice.exe | rpcss.exe | explorer.exe | \
+        conhost.exe | winedbg*) ;;
+      *) return 0 ;;
+    esac
+  done
+  return 1
 }
 
 # What the session is doing: each process's processor time so far (clock
@@ -185,10 +232,27 @@ case "${1-}" in
     exec 9>>"$WINEPREFIX.session-lock"
     flock 9
     make_prefix || exit 1
-    # A server already up: nothing to do.
+    # A server already up: nothing to do, unless it was booted on another
+    # display than the caller's.
     if ! wineserver -p </dev/null >/dev/null 2>&1 9>&-; then
-      [ "$1" = own ] && exit 3
-      exit 0
+      booted=$(booted_on)
+      if [ -z "${DISPLAY:-}" ] || [ "$booted" = "on display $DISPLAY" ]; then
+        [ "$1" = own ] && exit 3
+        exit 0
+      fi
+      if session_at_work; then
+        cat >&2 <<EOF
+wine-session: the Wine session in $WINEPREFIX was booted $booted, and a program
+  is at work in it: a window on $DISPLAY gets the screen size Wine read then. Once
+  its programs have ended, the next run boots the session on $DISPLAY (or stop it:
+  WINEPREFIX=$WINEPREFIX bash $0 stop).
+EOF
+        [ "$1" = own ] && exit 3
+        exit 0
+      fi
+      echo "wine-session: the Wine session in $WINEPREFIX was booted $booted; booting it on $DISPLAY" >&2
+      end_session
+      timeout -s KILL 60 wineserver -p </dev/null >/dev/null 2>&1 9>&- || true
     fi
     for attempt in $(seq $attempts); do
       # A boot in a made prefix takes seconds, a minute on a busy machine:
@@ -196,7 +260,7 @@ case "${1-}" in
       # machine is loaded over) has hung (a wineboot.exe that waits for
       # ever while Wine's services tick now and then), and is started
       # again.
-      watched "$start_seconds" wine cmd /c exit && exit 0
+      watched "$start_seconds" wine cmd /c exit && note_display && exit 0
       end_session
       [ "$attempt" -lt $attempts ] && echo "wine-session: starting Wine again (attempt $((attempt + 1)) of $attempts)" >&2
       timeout -s KILL 60 wineserver -p </dev/null >/dev/null 2>&1 9>&- || true

@@ -23,17 +23,25 @@
 #     example panel's, 640 x 240): each time the window shows the panel as
 #     it now stands, drawn at the largest scale that fits; then a panel.cfg
 #     of a window 1000 pixels wide, with no bitmap: cut at the screen's
-#     edge, and the console says how much.
+#     edge, and the console says how much;
+#   - on a 1280 x 1024 screen, with the session booted with no display
+#     first (as any run without WINE_DISPLAY leaves it): the session is
+#     booted again on the display, and at --scale 20 the window is fitted
+#     to 1280 x 1024, not to Wine's 1024 x 768 for no display, and says
+#     so; a click in its part below 768 reaches the gauge. With the window
+#     open, a start for another display leaves the session alone and says
+#     why; one for the same display or for none says nothing.
 # PART says which run side by side: "module" (the first three), "builds"
-# (the next three), "panel" (the panel's window) or "panel_fit" (the
-# last). The Wine session has to know the display, so each part runs in a
-# Wine prefix of its own, with a session it starts and stops.
+# (the next three), "panel" (the panel's window), "panel_fit" or "screen"
+# (the last two). The Wine session has to know the display, so each part
+# runs in a Wine prefix of its own (or one no other part uses at the same
+# time), with a session it starts and stops.
 #   view_test.sh PART ROOT BENCH HOMING_MODULE OIL_MODULE HANGING_MODULE PREFIX PANEL_CFG GAUGES_DIR
 set -uo pipefail
 part=$1
 shift
-case $part in module | builds | panel | panel_fit) ;;
-  *) echo "view_test.sh: PART is module, builds, panel or panel_fit, not \"$part\"" >&2; exit 2 ;;
+case $part in module | builds | panel | panel_fit | screen) ;;
+  *) echo "view_test.sh: PART is module, builds, panel, panel_fit or screen, not \"$part\"" >&2; exit 2 ;;
 esac
 root=$1 bench=$2 homing=$3 oil=$4 hanging=$5 panel=$7 gauges=$8
 export WINEPREFIX=$6
@@ -57,7 +65,13 @@ within() {  # within SECONDS COMMAND...
   done
 }
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+# A virtual display of SIZE: its name in the file NAME_FILE once it is up.
+virtual_display() {  # virtual_display SIZE NAME_FILE &
+  exec Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$2" >/dev/null 2>&1
+}
+screen=800x600
+[ "$part" = screen ] && screen=1280x1024
+virtual_display $screen "$work/display" &
 xvfb=$!
 within 10 test -s "$work/display"
 export WINE_DISPLAY=":$(cat "$work/display")"
@@ -66,14 +80,18 @@ cleanup() {
   sleep 1
   wineserver -k >/dev/null 2>&1
   wineserver -w >/dev/null 2>&1
-  kill "$xvfb" 2>/dev/null
+  kill "$xvfb" ${other_xvfb:-} 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 wineserver -k >/dev/null 2>&1
 wineserver -w >/dev/null 2>&1
 source "$root/scripts/wine-env.sh"   # DISPLAY from WINE_DISPLAY now
-bash "$root/scripts/wine-session.sh" start
+if [ "$part" = screen ]; then
+  WINE_DISPLAY= bash "$root/scripts/wine-session.sh" start  # with no display
+else
+  bash "$root/scripts/wine-session.sh" start
+fi
 
 # What the window must show, drawn by the bench at the same scale.
 draw() {  # draw OUT MODULE VARIABLES...
@@ -317,6 +335,59 @@ if [ "$part" = panel_fit ]; then
     close_window
   else
     fail "the panel's window at --scale 4 did not open: $(not_open live)"
+  fi
+fi
+
+if [ "$part" = screen ]; then
+  source "$root/tests/wine_processes.sh"
+  "$root/scripts/wine-run.sh" "$bench" view "$homing" --scale 20 Latitude=0 Longitude=0 Heading=0 \
+    >"$work/screen.log" 2>"$work/screen.err" &
+  view=$!
+  if find_window; then
+    ok
+    grep -qx "wine-session: the Wine session in $WINEPREFIX was booted with no display; booting it on $WINE_DISPLAY" \
+      "$work/screen.err" && ok || fail "the session booted with no display was not booted again: $(cat "$work/screen.err")"
+    said=$(grep '^view: at --scale' "$work/screen.log" | tr -d '\r')
+    re="^view: at --scale 20 the frame would be 1260 x 1260 pixels, more than the screen's 1280 x 1024 holds: shown at --scale ([0-9]+)$"
+    scale=0
+    [[ $said =~ $re ]] && scale=${BASH_REMATCH[1]} && ok ||
+      fail "the console does not say the frame is shown smaller on the 1280 x 1024 screen: $(cat "$work/screen.log")"
+    # The window at the top left, its client area as X shows it: as wide as
+    # the frame, and the window (its bottom edge as wide as its left one)
+    # within the screen's 1024 rows, with no room for a scale more.
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    bottom=$((Y + HEIGHT + X))
+    [ "$WIDTH" -eq $((63 * scale)) ] && [ "$bottom" -le 1024 ] && [ $((bottom + 63)) -gt 1024 ] && ok ||
+      fail "the window is not fitted to 1280 x 1024 at --scale $scale: ${WIDTH} x ${HEIGHT} at $X,$Y"
+    # A click at the gauge's row 58, below row 768 of the screen: homing on.
+    if [ "$scale" -gt 0 ]; then
+      "$root/scripts/wine-run.sh" "$bench" draw "$homing" "$work/screen_on.png" --scale "$scale" Latitude=0 \
+        Longitude=0 Heading=0 click=31,58 >"$work/draw.log" 2>&1 || fail "bench draw screen_on: $(cat "$work/draw.log")"
+      xdotool mousemove --window "$wid" $((31 * scale)) $((58 * scale)) click 1
+      shows screen_on "after a click below row 768, homing on"
+    fi
+
+    # Another display while the window is open: the session stays as it is.
+    virtual_display 800x600 "$work/other" &
+    other_xvfb=$!
+    within 10 test -s "$work/other"
+    server=$(server_pids)
+    WINE_DISPLAY=":$(cat "$work/other")" bash "$root/scripts/wine-session.sh" start 2>"$work/other.err" ||
+      fail "wine-session.sh start for another display failed: $(cat "$work/other.err")"
+    [ -n "$server" ] && [ "$(server_pids)" = "$server" ] && xdotool getwindowname "$wid" >/dev/null 2>&1 && ok ||
+      fail "a start for another display ended the session at work"
+    grep -qx "wine-session: the Wine session in $WINEPREFIX was booted on display $WINE_DISPLAY, and a program" \
+      "$work/other.err" && ok || fail "a start for another display did not say why it kept the session: $(cat "$work/other.err")"
+    # The same display, or none: nothing to do.
+    bash "$root/scripts/wine-session.sh" start 2>"$work/same.err" && [ ! -s "$work/same.err" ] &&
+      WINE_DISPLAY= bash "$root/scripts/wine-session.sh" start 2>"$work/none.err" && [ ! -s "$work/none.err" ] &&
+      [ "$(server_pids)" = "$server" ] && ok ||
+      fail "a start for the same display or none did more than nothing: $(cat "$work/same.err" "$work/none.err")"
+    close_window
+    status=$?
+    [ $status -eq 0 ] && ok || fail "view ended with status $status, not 0: $(cat "$work/screen.log")"
+  else
+    fail "the window on the 1280 x 1024 screen did not open: $(not_open screen)"
   fi
 fi
 
