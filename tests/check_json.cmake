@@ -17,6 +17,7 @@
 # gauges checked of each module, in order), the window's rows last;
 # -DWINDOW_FAULT=regex: the fault all the window's rows met, the inputs row
 # first; -DPANEL_PROBLEMS=N: the panel row's problems, a list of N.
+cmake_minimum_required(VERSION 3.20)  # if() as it reads today: IN_LIST, quoted words as words
 file(READ ${JSON} text)
 if(NOT DEFINED ROWS)
   set(ROWS all)
@@ -169,7 +170,8 @@ foreach(i RANGE ${last})
     message(FATAL_ERROR "row ${i}: ${name} ${result}, expected ${want} with PASS, WARN, FAIL or SKIP")
   endif()
   # A module that does not load: each gauge's rows SKIP, but the one that says why.
-  if(DEFINED SKIPPED_BUT AND name IN_LIST gauge_rows)
+  list(FIND gauge_rows "${name}" of_each_gauge)
+  if(DEFINED SKIPPED_BUT AND of_each_gauge GREATER -1)
     if(name STREQUAL SKIPPED_BUT)
       set(want_result FAIL)
     else()

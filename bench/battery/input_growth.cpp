@@ -11,9 +11,16 @@
 
 namespace {
 
-// Points at each tenth of the row's time from the first tenth (the bench's
-// and Wine's first allocations come before it): 9 points, 8 intervals.
+// 9 points, 8 intervals, evenly over the first four fifths of the row's
+// time from the first ninth of them (the bench's and Wine's first
+// allocations come before it): the last fifth is room for a busy machine
+// that holds the process now and then, so that the last point is still
+// taken. Each interval has at least kLeast evaluations, so that random
+// draws visit a band of a variable (one in 25 of its range) many times
+// in each, however long the machine held the process.
 constexpr int kPoints = 9;
+constexpr double kPointsShare = 0.8;
+constexpr long kLeast = 64;
 // Each variable's range in bands, and one more of values outside it.
 constexpr int kBands = 24;
 
@@ -30,8 +37,8 @@ void InputGrowth::tick() {
   if (points_.size() >= size_t(kPoints)) return;
   const double now = now_ms();
   if (start_ < 0) start_ = now;
-  const double due = start_ + 1000 * seconds_ * double(points_.size() + 1) / (kPoints + 1);
-  if (now >= due && evaluations_ - points_.done() >= 16) points_.measure(evaluations_);
+  const double due = start_ + 1000 * seconds_ * kPointsShare * double(points_.size() + 1) / kPoints;
+  if (now >= due && evaluations_ - points_.done() >= kLeast) points_.measure(evaluations_);
 }
 
 std::string InputGrowth::finding(Gauge& g, const std::vector<uint32_t>& tokens, long cases) {
