@@ -102,11 +102,14 @@ if [ "$part" = panel ]; then
   panel_draw panel_off
   panel_draw panel_on click=40,40
   # The panel with a gauge whose callback faults: drawn outlined in red,
-  # and said (draw ends 1 for it).
+  # each of its faults said on a line (draw ends 1 for them).
   "$root/scripts/wine-run.sh" "$bench" panel "$(dirname "$panel")/faulting.cfg" --gauges "$gauges" \
     draw "$work/faulting.png" >"$work/draw.log" 2>&1
-  [ $? -eq 1 ] && grep -q '^FAULTS FOUND$' "$work/draw.log" ||
+  [ $? -eq 1 ] && grep -q '^FAULTS FOUND' "$work/draw.log" ||
     fail "bench panel draw of faulting.cfg: $(cat "$work/draw.log")"
+  grep '^fault: ' "$work/draw.log" | tr -d '\r' >"$work/faults_drawn"
+  grep -qE '^fault: fault_null_write!broken \(gauge01, line 6\): the callback of element 2 \(Needle\): ' \
+    "$work/faults_drawn" || fail "bench panel draw of faulting.cfg does not say the callback's fault: $(cat "$work/draw.log")"
 fi
 if [ "$part" = panel_fit ]; then
   panel_draw panel_off_2 --scale 2
@@ -302,18 +305,17 @@ if [ "$part" = panel ]; then
     fail "the panel's window did not open: $(not_open panel)"
   fi
   # A gauge that faults in the live window: outlined in red as draw
-  # outlines it, its first fault said once on the console, naming the
-  # gauge and its line, and the run ends 1 for it.
+  # outlines it, each of its faults said once on the console, the first
+  # too, as draw says them, and the run ends 1 for them.
   "$root/scripts/wine-run.sh" "$bench" panel "$(dirname "$panel")/faulting.cfg" --gauges "$gauges" view \
     >"$work/faulting.log" 2>"$work/faulting.err" &
   view=$!
   if find_window "^bench panel"; then
     ok
     shows faulting "the panel's window with a gauge that faults"
-    said=$(grep -c '^fault: ' "$work/faulting.log")
-    grep -qE '^fault: fault_null_write!broken \(gauge01, line 6\): the callback of element 2 \(Needle\): ' \
-      "$work/faulting.log" && [ "$said" = 1 ] && ok ||
-      fail "the console does not say the gauge's fault once ($said fault lines): $(cat "$work/faulting.log")"
+    grep '^fault: ' "$work/faulting.log" | tr -d '\r' >"$work/faults_shown"
+    cmp -s "$work/faults_drawn" "$work/faults_shown" && ok ||
+      fail "the console does not say the faults draw says, each once: [$(cat "$work/faults_shown")], not [$(cat "$work/faults_drawn")]"
     close_window
     status=$?
     [ $status -eq 1 ] && ok || fail "panel view ended with status $status, not 1, after a gauge faulted"
