@@ -206,4 +206,4 @@ set_tests_properties(bench_panel_check_broken_lines_json PROPERTIES FIXTURES_REQ
 # every gauge that grows updated alone, not the sound one between them.
 bench_run(bench_panel_check_band_leak 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/band_leak.cfg
           --gauges ${CMAKE_CURRENT_BINARY_DIR} check --seconds ${BRIEFLY} LubePressure=11000
-          MATCH "\nthe window together:\n[^\n]*\n[^\n]*\nFAIL memory +the whole window, 3 gauges: the process heap grew at each of 8 measurements[^\n]*. GDI objects grew at each of 8 measurements, by 664 over 664 frames[^\n]*. updated alone, check_band_leak!broken \\(gauge00, line 5\\) and check_heap_leak!broken \\(gauge02, line 7\\) grow\n")
+          MATCH "\nthe window together:\n[^\n]*\n[^\n]*\nFAIL memory +the whole window, 3 gauges \\(49152 bytes or more taken and kept FAIL: [^\n]*\\): the process heap grew at each of 8 measurements[^\n]*. GDI objects grew at each of 8 measurements, by 664 over 664 frames[^\n]*. updated alone, check_band_leak!broken \\(gauge00, line 5\\) and check_heap_leak!broken \\(gauge02, line 7\\) grow\n")

@@ -2,16 +2,19 @@
 // out, said first), then, every gauge installed in one host, starting from
 // the variables given:
 //
-//   inputs   each gauge fuzzed in turn for its share of --seconds, every
-//            other gauge updated after each evaluation with the same values
+//   inputs   each gauge fuzzed in turn for its share of --seconds (said),
+//            every other gauge updated after each evaluation with the same
+//            values
 //   clicks   a click at the centre of every gauge's rectangle, through the
 //            window, reaches that gauge; a frame after each
 //   memory   the whole window's frames must not take heap, memory, GDI or
 //            USER objects or handles (measures.h), over as many gauge
-//            updates as a module's row makes
+//            updates as a module's row makes; what is kept at once is
+//            allowed for each gauge (the bound said)
 //   cost     the median frame of the whole window (every gauge updated and
 //            drawn, the window composed), the worst and the trend of those
-//            and the inputs row's evaluations, against the host's 55 ms
+//            and the inputs row's evaluations, against the host's 55 ms;
+//            the median's WARN follows the gauges (the bound said)
 //
 // A fault is said with the gauge whose call met it, which need not be the
 // gauge the row was busy with (a frame after a click updates them all).
