@@ -215,10 +215,9 @@ Found memory_row(WindowSubject& w) {
   if (const std::string fault = w.fault_since(before); !fault.empty()) return {Fail, fault, g.figures, {}, fault};
   CheckFigures figures = g.figures;
   figures.push_back({"gauges", double(gauges)});
-  char kept[120];
-  std::snprintf(kept, sizeof kept, " (%.0f bytes or more taken and kept FAIL: 16 KiB, and 8 bytes a frame, for "
-                "each gauge)", g.kept_bytes);
-  std::string found = "the whole window, " + std::to_string(gauges) + " gauges" + kept + ": " + g.found;
+  std::string found = "the whole window, " + std::to_string(gauges) + " gauges (" +
+                      std::to_string(long(g.kept_bytes)) +
+                      " bytes or more taken and kept FAIL: 16 KiB, and 8 bytes a frame, for each gauge): " + g.found;
   if (g.result == FrameGrowth::Pass) return {Pass, found + "; the gauges: " + w.gauge_names(), figures};
   // Which gauges take it: each updated alone as many times as a module's
   // row updates one, each named whose updates grow.
