@@ -3,10 +3,13 @@
 // for a window of up to 8 gauges (16 KiB each may take once) and not for
 // one of 9 or more, as a sound 20-gauge panel's host takes it. And when
 // frames count as slower than the host's, which cuts the memory row short.
-// And the cost rule on made-up frame times, at each of its bounds: frames
-// over the host's period, stalls, the median, the trend.
+// The same allowance by the frames: 8 bytes a frame for each gauge. And the
+// cost rule on made-up frame times, at each of its bounds: frames over the
+// host's period, stalls, the median (a tenth of the period a gauge, at most
+// half: the bound said), the trend.
 #include <windows.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -69,9 +72,27 @@ void cost_rules() {
   expect_rule("median 5.6 ms", calls(100, 5.6f), none, 1, 1, "median");
   expect_rule("median 10.9 ms, 2 gauges", calls(100, 10.9f), none, 2, 0, "median");
   expect_rule("median 11.1 ms, 2 gauges", calls(100, 11.1f), none, 2, 1, "median");
+  expect_rule("median 21.9 ms, 4 gauges", calls(100, 21.9f), none, 4, 0, "median");
+  expect_rule("median 22.1 ms, 4 gauges", calls(100, 22.1f), none, 4, 1, "median");
+  expect_rule("median 27.4 ms, 5 gauges", calls(100, 27.4f), none, 5, 0, "median");
+  expect_rule("median 27.6 ms, 5 gauges", calls(100, 27.6f), none, 5, 1, "median");
   expect_rule("median 27.4 ms, 20 gauges", calls(100, 27.4f), none, 20, 0, "median");
   expect_rule("median 27.6 ms, 20 gauges", calls(100, 27.6f), none, 20, 1, "median");
   expect_rule("median 56 ms", calls(100, 56), none, 1, 2, "median");
+  // The bound the rows print, and its figure.
+  const struct {
+    int gauges;
+    double warn_ms;
+  } bounds[] = {{1, 5.5}, {2, 11}, {4, 22}, {5, 27.5}, {6, 27.5}, {20, 27.5}};
+  for (const auto& b : bounds) {
+    const CostRuling r = rule_cost(time_calls(quick), time_calls(none), b.gauges);
+    double figure = -1;
+    for (const auto& [name, value] : r.figures)
+      if (name == "median_warn_ms") figure = value;
+    expect(std::abs(r.warn_ms - b.warn_ms) < 1e-9 && figure == r.warn_ms,
+           "%d gauges: the median WARNs over %g ms (figure %g), not over %g ms", b.gauges, r.warn_ms, figure,
+           b.warn_ms);
+  }
   // The trend: risen at every tenth and doubled WARNs; past 55 ms within
   // an hour's frames (the median and 65454.5 times the rise an update) FAILs.
   auto rising = [](double by) { return [by](int i) { return 0.01 * (1 + by * i / 9); }; };
@@ -137,6 +158,27 @@ int main() {
         96, {}, c.gauges);
     expect((g.result == FrameGrowth::Fail) == c.fails, "%d gauges, 128 KiB kept over 96 frames: %s, not %s (%s)",
            c.gauges, g.result == FrameGrowth::Fail ? "FAIL" : "no FAIL", c.fails ? "FAIL" : "no FAIL", g.found.c_str());
+  }
+  // 16 KiB a gauge, or 8 bytes a frame a gauge where that is more: 64 KiB
+  // kept is 8 bytes a frame of 4096 frames for 2 gauges (FAIL), less than
+  // that of 4104 frames or of 3 gauges, and 16 KiB for each of 4.
+  const struct {
+    int gauges, frames;
+    bool fails;
+    double kept_bytes;
+  } kept[] = {{2, 4096, true, 65536}, {2, 4104, false, 65664}, {3, 4096, false, 98304},
+              {1, 8192, true, 65536}, {4, 96, true, 65536},    {5, 96, false, 81920}};
+  for (const auto& k : kept) {
+    int frame = 0;
+    const FrameGrowth g = measure_growth(
+        [&] {
+          if (++frame == k.frames / 3) VirtualAlloc(nullptr, 65536, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        },
+        k.frames, {}, k.gauges);
+    expect((g.result == FrameGrowth::Fail) == k.fails && g.kept_bytes == k.kept_bytes,
+           "%d gauges, 64 KiB kept over %d frames: %s with %.0f bytes kept FAILing, not %s with %.0f (%s)", k.gauges,
+           k.frames, g.result == FrameGrowth::Fail ? "FAIL" : "no FAIL", g.kept_bytes, k.fails ? "FAIL" : "no FAIL",
+           k.kept_bytes, g.found.c_str());
   }
   // 55 ms a frame in all, 8 frames' grace; 3 frames over it.
   const struct {

@@ -40,7 +40,10 @@ endforeach()
 # twice, a window's section twice, --window by its section's number, gauges
 # one pixel past each edge (and above, reaching the top edge exactly) are
 # said, gauges exactly on the edges are not, a coordinate near 2^31 is
-# refused. Every row: the case (tests/fixtures/panel/CASE.cfg), the command
+# refused. A window with no bitmap and a width alone is as tall as its
+# gauges reach, exactly. A click where two gauges overlap goes to the one
+# drawn last, on top; a pixel before the overlap, to the one under it.
+# Every row: the case (tests/fixtures/panel/CASE.cfg), the command
 # after it (@G@ the gauges folder, @OUT@ a picture), the exit status, words
 # the output must hold ('@@' between patterns, '.' for a ';'), and words it
 # must not.
@@ -71,6 +74,8 @@ set(PANEL_CASES
   "off_window    |--gauges @G@ draw @OUT@|1|^error: [^\n]*off_window.cfg:7: gauge00's rectangle \\(-1, 50 to 19, 70 in pixels\\) reaches 1 pixel past the left edge of the 200 x 200 window: the host cuts it there\nerror: [^\n]*:8: gauge01's rectangle \\(50, -1 to 70, 19 in pixels\\) reaches 1 pixel past the top edge of[^\n]*\nerror: [^\n]*:9: gauge02's rectangle \\(181, 50 to 201, 70 in pixels\\) reaches 1 pixel past the right edge of[^\n]*\nerror: [^\n]*:10: gauge03's rectangle \\(50, 181 to 70, 201 in pixels\\) reaches 1 pixel past the bottom edge of[^\n]*\nerror: [^\n]*:11: gauge04's rectangle \\(100, -20 to 120, 0 in pixels\\) lies wholly outside the 200 x 200 window: it is never seen\ndrawn: 5 of 5 gauge lines\nno faults\n$|"
   "off_window    |--gauges @G@ --window 1 draw @OUT@|1|^error: [^\n]*off_window.cfg:19: gauge04's rectangle \\(200, 100 to 220, 120 in pixels\\) lies wholly outside the 200 x 200 window: it is never seen\ndrawn: 5 of 5 gauge lines\nno faults\n$|"
   "far_right     |--gauges @G@ draw @OUT@|1|^error: [^\n]*far_right.cfg:5: gauge00: x is 2147483600. the bench takes -100000 to 100000\ndrawn: 0 of 1 gauge lines\nno faults\n$|"
+  "width_alone   |--gauges @G@ draw @OUT@|1|^error: [^\n]*width_alone.cfg:9: gauge01's rectangle \\(590, 0 to 610, 20 in pixels\\) reaches 10 pixels past the right edge of the 600 x 300 window: the host cuts it there\ndrawn: 2 of 2 gauge lines\nno faults\n$|"
+  "overlap_click |--gauges @G@ draw @OUT@ click=39,39 click=40,40 click=70,70|0|^click at 39, 39: vaneo2!vaneo2 \\(gauge00, line 7\\) at 31, 31: handler called\nclick at 40, 40: three_gauges!right \\(gauge01, line 8\\) at 0, 0: handler called\nclick at 70, 70: three_gauges!right \\(gauge01, line 8\\) at 30, 30: handler called\ndrawn: 2 of 2 gauge lines\nno faults\n$|"
 )
 set(i 0)
 foreach(row IN LISTS PANEL_CASES)
@@ -98,7 +103,7 @@ bench_run(bench_panel_check 0 ARGS panel ${PANEL_CFG} --gauges ${PANEL_GAUGES} c
           MATCH "^PASS panel      5 gauge lines from 3 modules, every one found, inside the 320 x 128 window, none overlapping\n"
                 "\nmodule [^\n]*vaneo2.gau, gauge vaneo2:\nPASS file" "\nmodule [^\n]*three_gauges.dll, gauges left, middle and right:\n"
                 "\nPASS together   module_init once for all 3 gauges"
-                "\nthe window together:\nPASS inputs     [0-9]+ evaluations of 5 gauges[^\n]*\nPASS clicks     5 clicks[^\n]*\nPASS memory     the whole window, 5 gauges: 400 frames, measured at 9 points[^\n]*\n(PASS|WARN) cost       ([^\n]*. )?median frame of the whole window [0-9.]+ ms over 20 frames of 5 gauges [^\n]*. of [0-9]+ frames timed \\(with the inputs row's [0-9]+ evaluations\\): worst "
+                "\nthe window together:\nPASS inputs     [0-9]+ evaluations of 5 gauges in turn, each for 0.2 s of --seconds 1, [^\n]*\nPASS clicks     5 clicks[^\n]*\nPASS memory     the whole window, 5 gauges \\(81920 bytes or more taken and kept FAIL: [^\n]*\\): 400 frames, measured at 9 points[^\n]*\n(PASS|WARN) cost       ([^\n]*. )?median frame of the whole window [0-9.]+ ms over 20 frames of 5 gauges [^\n]* frame period \\(WARN over 27.5 ms: a tenth of it a gauge, at most half\\). of [0-9]+ frames timed \\(with the inputs row's [0-9]+ evaluations\\): worst "
                 "verdict: ready\n$")
 # Its --json file, as check's is read: the panel row, the rows of each of
 # vaneo2 and Sumpmeter1 and of the module of three gauges, the window's.
@@ -156,7 +161,7 @@ gauges_folder(panel_gauges_entry_fpu ${PANEL_GAUGES_ENTRY_FPU} vaneo2 entry_fpu)
 bench_run(bench_panel_check_entry_fpu 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/entry_fpu.cfg
           --gauges ${PANEL_GAUGES_ENTRY_FPU} check --seconds ${BRIEFLY}
           MATCH "\nmodule [^\n]*entry_fpu.dll, gauge broken:\n[^\n]*\n[^\n]*\n[^\n]*\nPASS records [^\n]*\nPASS routines [^\n]*\nFAIL fpu +the entry routine \\(DllMain\\) changed the FPU control word from 0x037F to 0x0372 "
-                "\nthe window together:\nPASS inputs [^\n]*\nPASS clicks [^\n]*\nPASS memory [^\n]*\n(PASS|WARN) cost [^\n]*\nverdict: not ready \\(2 failed, [0-9]+ warnings. 1 of the failures met a fault an earlier row found\\)\n$"
+                "\nthe window together:\nPASS inputs +[0-9]+ evaluations of 2 gauges in turn, each for [0-9.]+ s of --seconds ${BRIEFLY}, [^\n]*\nPASS clicks [^\n]*\nPASS memory +the whole window, 2 gauges \\(32768 bytes or more taken and kept FAIL: [^\n]*\n(PASS|WARN) cost +[^\n]* frame period \\(WARN over 11.0 ms: [^\n]*\nverdict: not ready \\(2 failed, [0-9]+ warnings. 1 of the failures met a fault an earlier row found\\)\n$"
           NOMATCH "fault: ")
 
 # Placed by the rules of bench/panel/panel.h, seen through clicks at the
@@ -201,4 +206,4 @@ set_tests_properties(bench_panel_check_broken_lines_json PROPERTIES FIXTURES_REQ
 # every gauge that grows updated alone, not the sound one between them.
 bench_run(bench_panel_check_band_leak 1 ARGS panel ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/panel/band_leak.cfg
           --gauges ${CMAKE_CURRENT_BINARY_DIR} check --seconds ${BRIEFLY} LubePressure=11000
-          MATCH "\nthe window together:\n[^\n]*\n[^\n]*\nFAIL memory +the whole window, 3 gauges: the process heap grew at each of 8 measurements[^\n]*. GDI objects grew at each of 8 measurements, by 664 over 664 frames[^\n]*. updated alone, check_band_leak!broken \\(gauge00, line 5\\) and check_heap_leak!broken \\(gauge02, line 7\\) grow\n")
+          MATCH "\nthe window together:\n[^\n]*\n[^\n]*\nFAIL memory +the whole window, 3 gauges \\(49152 bytes or more taken and kept FAIL: [^\n]*\\): the process heap grew at each of 8 measurements[^\n]*. GDI objects grew at each of 8 measurements, by 664 over 664 frames[^\n]*. updated alone, check_band_leak!broken \\(gauge00, line 5\\) and check_heap_leak!broken \\(gauge02, line 7\\) grow\n")

@@ -17,6 +17,8 @@
 #     faulted) and leaves no copy of a module in the Temp folder;
 #   - `bench panel ... view` of the fixture panel shows what `bench panel
 #     ... draw` draws, and a click on its homing gauge turns homing on there;
+#     with a gauge that faults, the window shows it outlined as draw does,
+#     the console says its fault once, and on Escape it ends with status 1;
 #   - at --scale 4 the panel (1280 pixels wide) does not fit the 800 x 600
 #     screen: it is shown at --scale 2, and the console says so; its
 #     panel.cfg changed (a gauge line taken out), then its bitmap (the
@@ -117,6 +119,15 @@ panel_draw() {  # panel_draw OUT ARGUMENTS...
 if [ "$part" = panel ]; then
   panel_draw panel_off
   panel_draw panel_on click=40,40
+  # The panel with a gauge whose callback faults: drawn outlined in red,
+  # each of its faults said on a line (draw ends 1 for them).
+  "$root/scripts/wine-run.sh" "$bench" panel "$(dirname "$panel")/faulting.cfg" --gauges "$gauges" \
+    draw "$work/faulting.png" >"$work/draw.log" 2>&1
+  [ $? -eq 1 ] && grep -q '^FAULTS FOUND' "$work/draw.log" ||
+    fail "bench panel draw of faulting.cfg: $(cat "$work/draw.log")"
+  grep '^fault: ' "$work/draw.log" | tr -d '\r' >"$work/faults_drawn"
+  grep -qE '^fault: fault_null_write!broken \(gauge01, line 6\): the callback of element 2 \(Needle\): ' \
+    "$work/faults_drawn" || fail "bench panel draw of faulting.cfg does not say the callback's fault: $(cat "$work/draw.log")"
 fi
 if [ "$part" = panel_fit ]; then
   panel_draw panel_off_2 --scale 2
@@ -310,6 +321,24 @@ if [ "$part" = panel ]; then
     [ $status -eq 0 ] && ok || fail "panel view ended with status $status, not 0: $(cat "$work/panel.log")"
   else
     fail "the panel's window did not open: $(not_open panel)"
+  fi
+  # A gauge that faults in the live window: outlined in red as draw
+  # outlines it, each of its faults said once on the console, the first
+  # too, as draw says them, and the run ends 1 for them.
+  "$root/scripts/wine-run.sh" "$bench" panel "$(dirname "$panel")/faulting.cfg" --gauges "$gauges" view \
+    >"$work/faulting.log" 2>"$work/faulting.err" &
+  view=$!
+  if find_window "^bench panel"; then
+    ok
+    shows faulting "the panel's window with a gauge that faults"
+    grep '^fault: ' "$work/faulting.log" | tr -d '\r' >"$work/faults_shown"
+    cmp -s "$work/faults_drawn" "$work/faults_shown" && ok ||
+      fail "the console does not say the faults draw says, each once: [$(cat "$work/faults_shown")], not [$(cat "$work/faults_drawn")]"
+    close_window
+    status=$?
+    [ $status -eq 1 ] && ok || fail "panel view ended with status $status, not 1, after a gauge faulted"
+  else
+    fail "the panel's window with a faulting gauge did not open: $(not_open faulting)"
   fi
 fi
 

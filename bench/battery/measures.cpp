@@ -120,7 +120,12 @@ FrameGrowth GrowthPoints::judge(const std::string& unit, const std::string& a_st
   const int intervals = int(at_.size()) - 1;
   const long frames = done() - done_at_first();
   const bool of_frames = unit == "frames";
-  FrameGrowth out{R::Pass, "", {{of_frames ? "frames" : "count", double(frames)}, {"points", double(at_.size())}}};
+  // Much taken and none of it given back: a heap's committed memory goes
+  // up and down by 64 KiB as it grows and shrinks, and a window of many
+  // gauges has as many one-time allocations.
+  const double kept_bytes = std::max(16384.0 * gauges, 8.0 * double(frames) * gauges);
+  FrameGrowth out{R::Pass, "", {{of_frames ? "frames" : "count", double(frames)}, {"points", double(at_.size())},
+                               {"kept_bytes_fail", kept_bytes}}, {}, {}, kept_bytes};
   if (intervals < 1) {
     out.found = "nothing measured";
     return out;
@@ -151,11 +156,7 @@ FrameGrowth GrowthPoints::judge(const std::string& unit, const std::string& a_st
                                            " frames a second"
                                      : "");
     const bool steady = intervals >= 2 && rises == intervals;
-    // Much taken and none of it given back: a heap's committed memory goes
-    // up and down by 64 KiB as it grows and shrinks, and a window of many
-    // gauges has as many one-time allocations.
-    const bool big = !fell && (m.bytes ? grew >= 16384.0 * gauges && grew >= 8.0 * double(frames) * gauges
-                                       : grew >= std::max<double>(8, double(frames) / 4));
+    const bool big = !fell && grew >= (m.bytes ? out.kept_bytes : std::max<double>(8, double(frames) / 4));
     if (steady || big) out.failed.push_back(m.field);
     if (steady) out.steady.push_back(m.field);
     if (steady)
@@ -353,10 +354,10 @@ CostRuling rule_cost(const TimedCalls& own, const TimedCalls& inputs, int gauges
   const bool repeated = all.over >= kRepeatedFrames;
   const bool too_long = growing && in_an_hour > kHostFramePeriodMs;
   const bool stalling = all.stalls >= kRepeatedFrames && all.stalls * kStallShare >= all.count;
-  CostRuling r{0, "", "", {}};
+  CostRuling r{0, "", "", {}, kHostFramePeriodMs * std::min(0.5, 0.1 * gauges)};
   if (own.median_ms > kHostFramePeriodMs || repeated || too_long)
     r.result = 2;
-  else if (growing || stalling || own.median_ms > kHostFramePeriodMs * std::min(0.5, 0.1 * gauges))
+  else if (growing || stalling || own.median_ms > r.warn_ms)
     r.result = 1;
   char text[400];
   if (repeated) {
@@ -394,7 +395,7 @@ CostRuling rule_cost(const TimedCalls& own, const TimedCalls& inputs, int gauges
     else
       r.timed += ": no steady growth";
   }
-  r.figures = {{"median_ms", own.median_ms}, {"frames", double(own.count)},
+  r.figures = {{"median_ms", own.median_ms}, {"median_warn_ms", r.warn_ms}, {"frames", double(own.count)},
                {"evaluations", double(inputs.count)}, {"worst_ms", all.worst_ms},
                {"over_period", double(all.over)}, {"stalls", double(all.stalls)}};
   if (trend.tenths)

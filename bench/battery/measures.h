@@ -48,6 +48,9 @@ struct FrameGrowth {
   CheckFigures figures;  // frames, points, and each measure's growth a frame and an hour
   std::vector<double Usage::*> failed = {};  // the measures that FAILed
   std::vector<double Usage::*> steady = {};  // of those, the ones that rose at every point
+  // Bytes taken and none given back that FAIL: 16 KiB, and 8 a frame, for
+  // each gauge the steps run.
+  double kept_bytes = 0;
 };
 // Usage measured after so many of what is counted, the first before any.
 class GrowthPoints {
@@ -169,6 +172,7 @@ struct CostRuling {
   std::string reasons;  // "" or what FAILs or WARNs, each ending "; "
   std::string timed;    // "; of N frames timed ...": the worst, the stalls, the trend
   CheckFigures figures;
+  double warn_ms;       // the median over which it WARNs
 };
 CostRuling rule_cost(const TimedCalls& own, const TimedCalls& inputs, int gauges);
 

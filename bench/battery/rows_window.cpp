@@ -2,16 +2,19 @@
 // out, said first), then, every gauge installed in one host, starting from
 // the variables given:
 //
-//   inputs   each gauge fuzzed in turn for its share of --seconds, every
-//            other gauge updated after each evaluation with the same values
+//   inputs   each gauge fuzzed in turn for its share of --seconds (said),
+//            every other gauge updated after each evaluation with the same
+//            values
 //   clicks   a click at the centre of every gauge's rectangle, through the
 //            window, reaches that gauge; a frame after each
 //   memory   the whole window's frames must not take heap, memory, GDI or
 //            USER objects or handles (measures.h), over as many gauge
-//            updates as a module's row makes
+//            updates as a module's row makes; what is kept at once is
+//            allowed for each gauge (the bound said)
 //   cost     the median frame of the whole window (every gauge updated and
 //            drawn, the window composed), the worst and the trend of those
-//            and the inputs row's evaluations, against the host's 55 ms
+//            and the inputs row's evaluations, against the host's 55 ms;
+//            the median's WARN follows the gauges (the bound said)
 //
 // A fault is said with the gauge whose call met it, which need not be the
 // gauge the row was busy with (a frame after a click updates them all).
@@ -125,6 +128,7 @@ Found inputs_row(WindowSubject& w) {
   panel::Panel& p = *w.panel;
   const std::vector<panel::Slot*> slots = w.drawn();
   long cases = 0;
+  double each_s = 0;  // the time each gauge was fuzzed for
   TimedCalls timed;  // every evaluation, for the cost row
   for (panel::Slot* slot : slots) {
     Gauge& g = *slot->gauge;
@@ -146,6 +150,7 @@ Found inputs_row(WindowSubject& w) {
         }
       return "";
     };
+    each_s = o.seconds;
     const FuzzResult r = fuzz(g, o);
     cases += r.cases;
     const TimedCalls these = time_calls(r.timed, size_t(r.own_tried));
@@ -159,10 +164,12 @@ Found inputs_row(WindowSubject& w) {
                         ", after:" + r.replay, {}, {}, fault};
     }
   }
-  return {Pass, std::to_string(cases) + " evaluations of " + std::to_string(slots.size()) +
-                    " gauges in turn with random values of every variable the window reads, every other gauge "
-                    "updated after each: no fault, every text in its buffer",
-          {{"evaluations", double(cases)}}};
+  char each[80];
+  std::snprintf(each, sizeof each, " in turn, each for %.3g s of --seconds %.3g,", each_s, w.runner.settings.seconds);
+  return {Pass, std::to_string(cases) + " evaluations of " + std::to_string(slots.size()) + " gauges" + each +
+                    " with random values of every variable the window reads, every other gauge updated after each: "
+                    "no fault, every text in its buffer",
+          {{"evaluations", double(cases)}, {"seconds_each", each_s}}};
 }
 
 Found clicks_row(WindowSubject& w) {
@@ -207,7 +214,9 @@ Found memory_row(WindowSubject& w) {
   if (const std::string fault = w.fault_since(before); !fault.empty()) return {Fail, fault, g.figures, {}, fault};
   CheckFigures figures = g.figures;
   figures.push_back({"gauges", double(gauges)});
-  std::string found = "the whole window, " + std::to_string(gauges) + " gauges: " + g.found;
+  std::string found = "the whole window, " + std::to_string(gauges) + " gauges (" +
+                      std::to_string(long(g.kept_bytes)) +
+                      " bytes or more taken and kept FAIL: 16 KiB, and 8 bytes a frame, for each gauge): " + g.found;
   if (g.result == FrameGrowth::Pass) return {Pass, found + "; the gauges: " + w.gauge_names(), figures};
   // Which gauges take it: each updated alone as many times as a module's
   // row updates one, each named whose updates grow.
@@ -244,10 +253,11 @@ Found cost_row(WindowSubject& w) {
   CostRuling r = rule_cost(own, w.runner.notes().timed(kWindowGauges), int(gauges));
   r.figures.push_back({"gauges", double(gauges)});
   if (const std::string fault = w.fault_since(before); !fault.empty()) return {Fail, fault, r.figures, {}, fault};
-  char line[240];
+  char line[300];
   std::snprintf(line, sizeof line, "median frame of the whole window %.3f ms over %ld frames of %d gauges (every "
-                "gauge updated and drawn, the window composed), %.1f%% of the host's %.0f ms frame period",
-                own.median_ms, own.count, int(gauges), 100 * own.median_ms / kHostFramePeriodMs, kHostFramePeriodMs);
+                "gauge updated and drawn, the window composed), %.1f%% of the host's %.0f ms frame period (WARN "
+                "over %.1f ms: a tenth of it a gauge, at most half)", own.median_ms, own.count, int(gauges),
+                100 * own.median_ms / kHostFramePeriodMs, kHostFramePeriodMs, r.warn_ms);
   return {CheckRow::Result(r.result), r.reasons + line + r.timed, r.figures};
 }
 
