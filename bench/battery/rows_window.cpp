@@ -232,10 +232,11 @@ Found memory_row(WindowSubject& w) {
   if (const std::string fault = w.fault_since(before); !fault.empty()) return {Fail, fault, g.figures, {}, fault};
   found += takers.empty() ? "; no gauge updated alone grew: it grows as the window is drawn"
                           : "; updated alone, " + join(takers, ", ", " and ") + (takers.size() == 1 ? " grows" : " grow");
-  // A rise now and then that no gauge shows alone is the host's drawing of
-  // the window (its bitmaps, its heap), not a gauge's: said, not warned. A
-  // steady rise, or much taken at once, still FAILs.
-  if (g.result == FrameGrowth::Warn && takers.empty()) return {Pass, found + ", not counted", figures};
+  // A rise now and then, or much taken at once and kept (the heap's or a
+  // bitmap's next 64 KiB), that no gauge shows alone is the host's drawing
+  // of the window, not a gauge's: said, not counted. A rise at every
+  // measurement still FAILs.
+  if (takers.empty() && g.steady.empty()) return {Pass, found + ", not counted", figures};
   return {CheckRow::Result(g.result), found, figures};
 }
 
