@@ -99,6 +99,15 @@ check 2 errline "^error: --seconds needs a number of seconds from 0.1 to 3600; s
 check 2 errline "^error: --seconds needs a number of seconds from 0.1 to 3600; see --help\$" \
   -- "$run" "$bench" check "$homing" --seconds --json "$work/c.json"
 check 2 errline "^error: --smooth is for bench panel's draw and view; see --help\$" -- "$run" "$bench" draw "$homing" "$work/s.png" --smooth
+# --handoff is the bench's own, between a panel's check and its modules':
+# another command refuses it, and check refuses a file it did not write.
+check 2 errline "^error: --handoff is for bench check, as a panel's check runs it; see --help\$" \
+  -- "$run" "$bench" dump "$homing" --handoff "$work/h.state"
+echo "PASS file       a 32-bit DLL" >"$work/not_a_record.state"
+check 2 errline "^error: --handoff [^ ]*not_a_record.state is not a record a panel's check wrote\$" \
+  -- "$run" "$bench" check "$homing" --handoff "$work/not_a_record.state"
+# check's --help lists its rows, each with what it is said of and checks.
+check 0 out "^  inputs +each gauge +every variable it reads" -- "$run" "$bench" check --help
 check 2 errline "^error: --seconds takes a number of seconds from 0.1 to 3600, not \"0.09\"; see --help\$" -- "$run" "$bench" check "$homing" --seconds 0.09
 # A --json file that cannot be written is found before the check runs.
 check 2 err "^error: cannot write the --json file [^ ]*/no_folder/c.json: No such file or directory\$" \
