@@ -272,10 +272,12 @@ fi
 
 if [ "$part" = builds ]; then
   shows homing_off "homing off, the readout \"OFF\""
-  # A build written slowly, a part first and the rest a moment later: the
-  # window waits for the whole file and never shows the part as a fault.
+  # A build written slowly, a part first and the rest two seconds later
+  # (longer than a file must stay unchanged to be loaded, shorter than a
+  # file cut short is waited for): the window waits for the whole file and
+  # never shows the part as a fault.
   head -c 3000 "$homing" >"$work/gauge.gau"
-  sleep 0.6
+  sleep 2
   cat "$homing" >"$work/gauge.gau"
   shows homing_off "a build written in two parts, once whole"
   if grep -qE "cut short|not a Windows|not a gauge" "$work/view.log"; then

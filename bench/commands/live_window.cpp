@@ -8,6 +8,7 @@ namespace {
 
 constexpr UINT kTickMs = 55;          // 18 updates a second
 constexpr DWORD kSettleMs = 1000;     // a build is loaded once unchanged this long
+constexpr DWORD kWholeMs = 15000;     // one not whole, once unchanged this long
 constexpr int kMinimumWidth = 360;    // room for a status line of some words
 
 }  // namespace
@@ -29,12 +30,15 @@ bool WatchedFile::settled_change() {
     return false;
   }
   if (!pending || GetTickCount() - changed_at < kSettleMs) return false;
+  if (whole && !whole(path) && GetTickCount() - changed_at < kWholeMs) return false;
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;  // a writer still holds it
   CloseHandle(h);
   pending = false;
   return true;
 }
+
+bool module_file_whole(const std::string& path) { return !read_pe(path).cut_short; }
 
 LiveWindow* LiveWindow::current_ = nullptr;
 

@@ -16,9 +16,12 @@
 
 // A module's file as a build writes it: a new version is taken once it
 // has kept its size and time for a while and opens without a sharing
-// error, so a half-written file is never loaded.
+// error, so a half-written file is never loaded. One that is not whole
+// (`whole`, where given: a module cut short) is a build that paused as
+// it wrote: it is given longer, and taken as it is only after that.
 struct WatchedFile {
   std::string path;
+  bool (*whole)(const std::string& path) = nullptr;
   FILETIME time = {};
   uint64_t size = 0;
   DWORD changed_at = 0;  // when time or size last changed
@@ -29,6 +32,8 @@ struct WatchedFile {
   // True once a changed file has settled and can be read.
   bool settled_change();
 };
+// Whether a module's file is whole: not cut short (WatchedFile::whole).
+bool module_file_whole(const std::string& path);
 
 class LiveWindow {
  public:

@@ -164,7 +164,7 @@ struct PanelViewer : LiveWindow {
     p->entering = [this](const std::string& place) { notes.trying(place); };
     p->load([this](Host& h, const std::string& path, const std::string& n) { return load_copy(h, path, n); });
     for (const panel::ModuleFile& m : p->modules) {
-      files.push_back({.path = m.path});
+      files.push_back({.path = m.path, .whole = module_file_whole});
       files.back().take_current();
     }
     for (const std::string& e : p->errors()) say("error: " + e);

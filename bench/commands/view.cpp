@@ -113,6 +113,7 @@ int command_view(int argc, char** argv, const Options& options) {
   if (!parse_gauge_name(argv[2], named)) return 2;
   v.command = "view";
   v.file.path = named.module;
+  v.file.whole = module_file_whole;
   v.gauge_name = named.gauge;
   v.file_name = v.file.path.substr(v.file.path.find_last_of("/\\") + 1);
   v.name = v.file_name;

@@ -142,12 +142,14 @@ PeFile read_pe(const std::string& path) {
 
   const auto& b = pe.bytes;
   if (b.empty()) {
+    pe.cut_short = true;
     pe.error = path + " is empty (0 bytes)";
     return pe;
   }
   IMAGE_DOS_HEADER dos;
   const bool mz = b.size() >= 2 && b[0] == 'M' && b[1] == 'Z';
   if (mz && !read_at(b, 0, dos)) {
+    pe.cut_short = true;
     pe.error = path + " is cut short: " + std::to_string(b.size()) + " bytes";
     return pe;
   }
@@ -163,6 +165,7 @@ PeFile read_pe(const std::string& path) {
   DWORD signature = 0;
   const bool pe_signature = read_at(b, nt, signature) && signature == IMAGE_NT_SIGNATURE;
   if (pe_signature && b.size() - nt < kHeaders) {
+    pe.cut_short = true;
     pe.error = path + " is cut short: " + std::to_string(b.size()) + " bytes, within its headers";
     return pe;
   }
@@ -194,6 +197,7 @@ PeFile read_pe(const std::string& path) {
   const uint64_t sections_at = opt_at + file_header.SizeOfOptionalHeader;
   const uint16_t section_count = file_header.NumberOfSections;
   if (opt_size < sizeof opt || sections_at + sizeof(IMAGE_SECTION_HEADER) * uint64_t(section_count) > b.size()) {
+    pe.cut_short = true;
     pe.error = path + " is cut short (section table)";
     return pe;
   }
@@ -206,6 +210,7 @@ PeFile read_pe(const std::string& path) {
     sec.raw_size = s.SizeOfRawData, sec.raw_offset = s.PointerToRawData, sec.flags = s.Characteristics;
     pe.sections.push_back(sec);
     if (sec.raw_size && uint64_t(sec.raw_offset) + sec.raw_size > b.size()) {
+      pe.cut_short = true;
       pe.error = path + " is cut short: section " + sec.name + " ends at byte " +
                  std::to_string(uint64_t(sec.raw_offset) + sec.raw_size) + ", the file at " +
                  std::to_string(b.size());

@@ -38,6 +38,7 @@ struct PeResource {
 
 struct PeFile {
   std::string error;  // empty when the file is a readable PE32 image
+  bool cut_short = false;  // empty, or ends before its headers or sections do: as a build still writing it leaves it
   std::vector<uint8_t> bytes;
   uint16_t machine = 0, characteristics = 0;
   uint16_t os_major = 0, os_minor = 0, subsystem_major = 0, subsystem_minor = 0;
