@@ -109,6 +109,19 @@ std::string json_number(double v) {
 }
 
 
+// The rows by result: FAIL, WARN, FAIL on a fault an earlier row met, SKIP.
+struct Tally {
+  int failed = 0, warned = 0, again = 0, not_run = 0;
+};
+Tally tally(const std::vector<CheckRow>& rows) {
+  Tally t;
+  for (const CheckRow& r : rows) {
+    t.failed += r.result == CheckRow::Fail, t.warned += r.result == CheckRow::Warn;
+    t.again += r.result == CheckRow::Fail && !r.same_as.empty(), t.not_run += r.result == CheckRow::NotRun;
+  }
+  return t;
+}
+
 // The whole file, written again each time: the rows so far, the counts, and
 // either the verdict they make or why the check ended without one (then
 // the verdict is "not ready", whatever the rows say).
@@ -116,9 +129,7 @@ bool write_json(const std::string& path, const std::string& what, const std::str
                 const std::vector<CheckRow>& rows, const std::string& error) {
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return false;
-  int failed = 0, warned = 0, not_run = 0;
-  for (const CheckRow& r : rows)
-    failed += r.result == CheckRow::Fail, warned += r.result == CheckRow::Warn, not_run += r.result == CheckRow::NotRun;
+  const Tally t = tally(rows);
   std::fprintf(f, "{\n  \"bench\": %s,\n  %s: %s,\n  \"rows\": [\n", json_string(BENCH_VERSION).c_str(),
                json_string(what).c_str(), json_string(subject).c_str());
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -149,8 +160,8 @@ bool write_json(const std::string& path, const std::string& what, const std::str
                  r.same_as.empty() ? "null" : json_string(r.same_as).c_str(), i + 1 < rows.size() ? "," : "");
   }
   std::fprintf(f, "  ],\n  \"failed\": %d,\n  \"warnings\": %d,\n  \"not_run\": %d,\n  \"error\": %s,\n"
-               "  \"verdict\": \"%s\"\n}\n", failed, warned, not_run, error.empty() ? "null" : json_string(error).c_str(),
-               failed || not_run || !error.empty() ? "not ready" : "ready");
+               "  \"verdict\": \"%s\"\n}\n", t.failed, t.warned, t.not_run, error.empty() ? "null" : json_string(error).c_str(),
+               t.failed || t.not_run || !error.empty() ? "not ready" : "ready");
   return std::fclose(f) == 0;
 }
 
@@ -250,11 +261,7 @@ void Runner::add_ruled(const CheckRow& row) {
 }
 
 int Runner::verdict() {
-  int failed = 0, warned = 0, again = 0, not_run = 0;
-  for (const CheckRow& r : rows()) {
-    failed += r.result == CheckRow::Fail, warned += r.result == CheckRow::Warn;
-    again += r.result == CheckRow::Fail && !r.same_as.empty(), not_run += r.result == CheckRow::NotRun;
-  }
+  const auto [failed, warned, again, not_run] = tally(rows());
   std::string why = std::to_string(failed) + " failed, " + std::to_string(warned) + " warnings";
   if (again) why += "; " + std::to_string(again) + " of the failures met a fault an earlier row found";
   if (not_run) why += "; " + std::to_string(not_run) + (not_run == 1 ? " row" : " rows") + " not run";

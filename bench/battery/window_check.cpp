@@ -162,16 +162,13 @@ int check_window(WindowSubject& w) {
     if (!w.panel->modules[i].path.empty() && !names.empty()) runs.push_back({w.panel->modules[i].path, names});
   }
   close(CheckStep::Close);  // the window's own modules go before theirs are loaded
+  if (state.run_files.empty()) state.run_files = run_files_base(), notes.save();
+  for (size_t i = 0; i < runs.size(); ++i) runs[i].file = state.run_files + std::to_string(i) + ".state";
   runner.result({CheckStep::Modules}, [&] {
-    state.run_files = run_files_base();
-    for (size_t i = 0; i < runs.size(); ++i) runs[i].file = state.run_files + std::to_string(i) + ".state";
     run_all(runs, runner.settings);
     return Found{Pass, ""};
   }, hung);
-  for (size_t i = 0; i < runs.size(); ++i) {
-    runs[i].file = state.run_files + std::to_string(i) + ".state";
-    add_module_rows(runner, runs[i]);
-  }
+  for (const ModuleRun& run : runs) add_module_rows(runner, run);
 
   runner.say("the window together:");
   if (none_drawn) {
